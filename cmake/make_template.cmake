@@ -1,0 +1,11 @@
+# Makes an empty Firebird 3 database with UTF8 as its default character set.
+get_filename_component(_dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${_dir}")
+file(REMOVE "${OUT}")
+set(_sql "${OUT}.create.sql")
+file(WRITE "${_sql}" "CREATE DATABASE '${OUT}' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n")
+execute_process(COMMAND "${ISQL}" -q -i "${_sql}" RESULT_VARIABLE _rc ERROR_VARIABLE _err)
+file(REMOVE "${_sql}")
+if(NOT _rc EQUAL 0 OR NOT EXISTS "${OUT}")
+  message(FATAL_ERROR "Could not create ${OUT}: ${_err}")
+endif()

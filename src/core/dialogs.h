@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+
+namespace velmic {
+
+// Button and icon flags in the Windows MessageBox layout, so that the message
+// table of the window reads the same on every platform.
+namespace mb {
+constexpr unsigned Ok = 0x00;
+constexpr unsigned OkCancel = 0x01;
+constexpr unsigned YesNo = 0x04;
+constexpr unsigned IconError = 0x10;
+constexpr unsigned IconQuestion = 0x20;
+constexpr unsigned IconWarning = 0x30;
+constexpr unsigned IconInformation = 0x40;
+constexpr unsigned ButtonMask = 0x0F;
+constexpr unsigned IconMask = 0xF0;
+} // namespace mb
+
+// Answers, as MessageBox returns them.
+namespace answer {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace answer
+
+// Every word the tool says to the administrator goes through here; the core
+// never shows anything itself.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Plain message: the text, the application title as caption, no icon, OK.
+    virtual void showMessage(const QString &text) = 0;
+    // Message box with caption, icon and buttons; returns the answer.
+    virtual int messageBox(const QString &text, const QString &caption, unsigned flags) = 0;
+    // Error report of an exception's message (see errorReportText).
+    virtual void showError(const QString &message) = 0;
+    // Folder browser; returns the chosen folder's path, or an empty text when
+    // cancelled or when the choice has no file-system path.
+    virtual QString chooseFolder(const QString &startDir) = 0;
+};
+
+// The message as the error report shows it: a full stop is added when the last
+// character's code is above that of ".".
+QString errorReportText(const QString &message);
+
+// The executable's file name up to its first ".", every character after the
+// first in lower case: "ConfigVelmic" -> "Configvelmic".
+QString applicationTitle(const QString &executableFileName);
+
+} // namespace velmic

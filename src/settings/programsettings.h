@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+namespace velmic {
+
+struct ProgramSettings {
+    int port = 0;
+    int slotCount = 0;
+    QString countLogin = QStringLiteral("5");
+};
+
+// velmic.ini in the program folder, section "program".
+class ProgramSettingsFile {
+public:
+    ProgramSettingsFile(QString iniPath, QString connDefsPath);
+
+    ProgramSettings ReadProgramSettings() const;
+    int ReadSlotCount() const;
+    // Converts the three texts strictly, then writes Fileconfig, port, DBCount
+    // and CountLogin in one atomic replacement; a conversion or write error
+    // raises Error and leaves the file as it was.
+    void WriteProgramSettings(const QString &port, const QString &slotCount, const QString &countLogin);
+
+    // The integer reading rule of the file: decimal with optional minus, or
+    // "0x" hexadecimal; anything else gives defaultValue.
+    static int readInt(const QString &text, int defaultValue);
+
+private:
+    QString m_iniPath;
+    QString m_connDefsPath;
+};
+
+} // namespace velmic

@@ -1,0 +1,53 @@
+#include "support/scripteddialogs.h"
+#include <QTest>
+
+static const QString kTitle = QStringLiteral("Configvelmic");
+
+void ScriptedDialogs::showMessage(const QString &text)
+{
+    shown.append({Kind::Message, text, kTitle, velmic::mb::Ok});
+}
+
+int ScriptedDialogs::messageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    shown.append({Kind::Box, text, caption, flags});
+    if (answers.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected message box: ") + text), __FILE__, __LINE__);
+        return velmic::answer::Cancel;
+    }
+    return answers.dequeue();
+}
+
+void ScriptedDialogs::showError(const QString &message)
+{
+    shown.append({Kind::Error, velmic::errorReportText(message), kTitle,
+                  velmic::mb::IconError | velmic::mb::Ok});
+}
+
+QString ScriptedDialogs::chooseFolder(const QString &startDir)
+{
+    shown.append({Kind::Folder, QString(), QString(), 0});
+    lastFolderStart = startDir;
+    if (folders.isEmpty()) {
+        QTest::qFail("unexpected folder dialog", __FILE__, __LINE__);
+        return {};
+    }
+    return folders.dequeue();
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList r;
+    for (const auto &s : shown)
+        r << s.text;
+    return r;
+}
+
+QStringList ScriptedDialogs::errors() const
+{
+    QStringList r;
+    for (const auto &s : shown)
+        if (s.kind == Kind::Error)
+            r << s.text;
+    return r;
+}

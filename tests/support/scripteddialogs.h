@@ -1,0 +1,32 @@
+#pragma once
+#include "core/dialogs.h"
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+// Records every dialog and answers from a queue; a question or folder choice
+// with nothing queued fails the running test.
+class ScriptedDialogs : public velmic::Dialogs {
+public:
+    enum class Kind { Message, Box, Error, Folder };
+    struct Shown {
+        Kind kind;
+        QString text;    // as shown (an error report with its full stop)
+        QString caption;
+        unsigned flags = 0;
+    };
+
+    QList<Shown> shown;
+    QQueue<int> answers;        // for messageBox
+    QQueue<QString> folders;    // for chooseFolder
+    QString lastFolderStart;
+
+    void showMessage(const QString &text) override;
+    int messageBox(const QString &text, const QString &caption, unsigned flags) override;
+    void showError(const QString &message) override;
+    QString chooseFolder(const QString &startDir) override;
+
+    QStringList texts() const;
+    QStringList errors() const; // texts of error reports
+    void clear() { shown.clear(); }
+};
