@@ -1,1 +1,21 @@
-int main() { return 0; }
+#include "app/configvelmicform.h"
+#include "app/messageboxdialogs.h"
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const velmic::AppContext ctx = velmic::AppContext::forProgramDir(
+        QCoreApplication::applicationDirPath(), QStringLiteral(VELMIC_CONNDEFS_PATH));
+    velmic::MessageBoxDialogs dialogs(
+        velmic::applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    int rc = 0;
+    {
+        velmic::TConfigVelmicForm form(ctx, dialogs);
+        dialogs.setOwner(&form);
+        form.show();
+        rc = app.exec();
+    }
+    return rc;
+}

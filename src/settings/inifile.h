@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,15 +37,33 @@ public:
     void save();
 
 private:
-    // Implementation detail; see inifile.cpp.
-    struct Line;
+    // One line of the file as read: its decoded text for the rules, and its
+    // original bytes, which go back unchanged until the line is edited (so even
+    // bytes that are not valid in the file's encoding survive a save).
+    struct Line {
+        QString text;      // without the line break
+        QString lineBreak; // "\r\n", "\n", "\r", or empty on a last line without one
+        QByteArray raw;    // the bytes of text in the file; unused once edited
+        bool edited = false;
+    };
+
+    qsizetype findSection(QStringView name) const;
+    qsizetype sectionEnd(qsizetype header) const;
+    qsizetype findKey(qsizetype header, QStringView key) const;
+    void insertLine(qsizetype index, const QString &text);
+    QByteArray encode(const QString &text) const;
+    QByteArray render() const;
+    QString describePath() const;
+
     QString m_path;
     bool m_exists = false;
+    // The file is there but could not be read: replacing it would lose it.
+    bool m_unreadable = false;
     QFileDevice::Permissions m_newPerms = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    // Decoded text of the file, its encoding and the line break it uses.
-    QString m_text;
+    QList<Line> m_lines;
     enum class Encoding { Utf8, Utf8Bom, Utf16LeBom } m_encoding = Encoding::Utf8;
+    // The line break of new lines: the file's first one, CRLF when it has none.
     QString m_newline = QStringLiteral("\r\n");
     bool m_dirty = false;
 };

@@ -1,0 +1,24 @@
+#pragma once
+#include "core/dialogs.h"
+#include <QPointer>
+#include <QWidget>
+
+namespace velmic {
+
+// The administrator's dialogs, as modal Qt message boxes owned by the window.
+class MessageBoxDialogs : public Dialogs {
+public:
+    explicit MessageBoxDialogs(QString title) : m_title(std::move(title)) {}
+    void setOwner(QWidget *owner) { m_owner = owner; }
+
+    void showMessage(const QString &text) override;
+    int messageBox(const QString &text, const QString &caption, unsigned flags) override;
+    void showError(const QString &message) override;
+    QString chooseFolder(const QString &startDir) override;
+
+private:
+    QString m_title;
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace velmic

@@ -1,0 +1,170 @@
+#include "app/configvelmicform.h"
+#include "support/dbcheck.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+#include <QFile>
+#include <QTest>
+
+using velmic::TConfigVelmicForm;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private:
+    static const QStringList kStandardTypes;
+    static QByteArray registered(const TempProgramDir &p, const QString &user = QStringLiteral("sysdba"),
+                                 const QString &pwd = QString())
+    {
+        return QStringLiteral("[VLMCWEB]\r\nDatabase=%1\r\nDriverID=FB\r\nUser_Name=%2\r\nPassword=%3\r\n"
+                              "ExtendedMetadata=true\r\nCharacterSet=UTF8\r\n")
+            .arg(p.configDbPath(), user, pwd)
+            .toUtf8();
+    }
+
+private slots:
+    void firstStartBuildsDatabaseTablesTypesAndDefinition()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        QVERIFY(!QFile::exists(p.configDbPath()));
+        {
+            TConfigVelmicForm form(p.context(), dialogs);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(form.lCheck);
+            QVERIFY(!form.lApply);
+            QVERIFY(form.connVlmc().connected());
+            // Registered before the list is read, so it is offered at once.
+            QCOMPARE(form.payrollDefs, QStringList{QStringLiteral("VLMCWEB")});
+        }
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), registered(p));
+        QCOMPARE(QFile::permissions(p.connDefsPath()) & (QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        DbCheck db(p.configDbPath());
+        QVERIFY(db.tableExists(QStringLiteral("VELMICCONFIG")));
+        QCOMPARE(db.rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                                        "order by VTD_SEQ")),
+                 kStandardTypes);
+    }
+
+    void secondStartChangesNothing()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        { TConfigVelmicForm form(p.context(), dialogs); }
+        {
+            DbCheck db(p.configDbPath());
+            QVERIFY(db.exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME) values (1, 'X')")));
+        }
+        const QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
+        const QStringList before = DbCheck(p.configDbPath()).rows(QStringLiteral("select * from VLMCTYPEDOC order by VTD_KEY"));
+        { TConfigVelmicForm form(p.context(), dialogs); }
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
+        DbCheck db(p.configDbPath());
+        QCOMPARE(db.rows(QStringLiteral("select * from VLMCTYPEDOC order by VTD_KEY")), before);
+        // The file was not copied over from the template.
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DBNAME from VELMICCONFIG")), QStringList{QStringLiteral("X")});
+    }
+
+    void onlyTheMissingTableScriptRuns()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        { TConfigVelmicForm form(p.context(), dialogs); }
+        QVERIFY(DbCheck(p.configDbPath()).exec(QStringLiteral("drop table VLMCTYPEDOC")));
+        // Running this one would fail the start-up.
+        p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
+        {
+            TConfigVelmicForm form(p.context(), dialogs);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(form.lCheck);
+        }
+        QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
+                                                               "VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ")),
+                 kStandardTypes);
+    }
+
+    void rejectedScriptEndsStartUpWithOneReport()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
+        TConfigVelmicForm form(p.context(), dialogs);
+        QCOMPARE(dialogs.errors().size(), 1);
+        QVERIFY(!form.lCheck);
+        // The document-type table's check never ran.
+        QVERIFY(!DbCheck(p.configDbPath()).tableExists(QStringLiteral("VLMCTYPEDOC")));
+    }
+
+    void noTemplateFailsSilentlyThenAtTheFirstTableCheck()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        QVERIFY(QFile::remove(p.programDir() + QStringLiteral("Structure/Emptyv30Utf8.fdb")));
+        TConfigVelmicForm form(p.context(), dialogs);
+        QCOMPARE(dialogs.errors().size(), 1);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.errors().first().endsWith(u'.'));
+        QVERIFY(!form.lCheck);
+        QVERIFY(!QFile::exists(p.connDefsPath()));
+        QVERIFY(form.payrollDefs.isEmpty());
+    }
+
+    void missingDefinitionsFolderStillCompletesStartUp()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        const auto ctx = velmic::AppContext::forProgramDir(p.programDir(), p.root() + QStringLiteral("nofolder/defs.ini"));
+        {
+            TConfigVelmicForm form(ctx, dialogs);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(form.lCheck);
+            QVERIFY(form.connVlmc().connected());
+            QVERIFY(form.payrollDefs.isEmpty());
+        }
+        QVERIFY(!QFile::exists(ctx.connDefsPath));
+        QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
+                 QStringList{QStringLiteral("5")});
+    }
+
+    void registrationOverExistingDefinitionKeepsOtherKeys()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        p.writeFile(p.connDefsPath(), "[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=/old/place.fdb\r\n"
+                                      "Pooled=True\r\nUser_Name=SYSDBA\r\nPassword=s3cret\r\n; note\r\n\r\n[Other]\r\nA=1\r\n");
+        {
+            TConfigVelmicForm form(p.context(), dialogs);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QCOMPARE(form.payrollDefs, (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
+                                                     QStringLiteral("Other")}));
+        }
+        const QByteArray expected = QStringLiteral("[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=%1\r\n"
+                                                   "Pooled=True\r\nUser_Name=SYSDBA\r\nPassword=s3cret\r\n"
+                                                   "DriverID=FB\r\nExtendedMetadata=true\r\nCharacterSet=UTF8\r\n"
+                                                   "; note\r\n\r\n[Other]\r\nA=1\r\n")
+                                        .arg(p.configDbPath())
+                                        .toUtf8();
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), expected);
+    }
+
+    void closingWithoutPendingChangesAsksNothing()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        TConfigVelmicForm form(p.context(), dialogs);
+        form.show();
+        QVERIFY(form.close());
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+};
+
+const QStringList TestStartup::kStandardTypes = {
+    QStringLiteral("1|ใบจ่ายเงินเดือน|Payslip|Payslip"),
+    QStringLiteral("2|หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ|Certificate of Withholding Tax|PND50"),
+    QStringLiteral("3|ภ.ง.ด.91|PND 91|PND91"),
+    QStringLiteral("4|ภ.ง.ด.3|PND 3|PNDx3"),
+    QStringLiteral("5|รายงานอื่นๆ|Other Documents|OTHER"),
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
