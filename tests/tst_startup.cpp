@@ -1,4 +1,5 @@
 #include "app/configvelmicform.h"
+#include "app/fields.h"
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
@@ -11,6 +12,13 @@ class TestStartup : public QObject {
     Q_OBJECT
 private:
     static const QStringList kStandardTypes;
+    static QStringList payrollDefs(TConfigVelmicForm &form)
+    {
+        QStringList r;
+        for (int i = 0; i < form.ComboBox1->count(); ++i)
+            r << form.ComboBox1->itemText(i);
+        return r;
+    }
     static QByteArray registered(const TempProgramDir &p, const QString &user = QStringLiteral("sysdba"),
                                  const QString &pwd = QString())
     {
@@ -33,7 +41,7 @@ private slots:
             QVERIFY(!form.lApply);
             QVERIFY(form.connVlmc().connected());
             // Registered before the list is read, so it is offered at once.
-            QCOMPARE(form.payrollDefs, QStringList{QStringLiteral("VLMCWEB")});
+            QCOMPARE(payrollDefs(form), QStringList{QStringLiteral("VLMCWEB")});
         }
         QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), registered(p));
         QCOMPARE(QFile::permissions(p.connDefsPath()) & (QFile::ReadOther | QFile::WriteOther),
@@ -106,7 +114,7 @@ private slots:
         QVERIFY(dialogs.errors().first().endsWith(u'.'));
         QVERIFY(!form.lCheck);
         QVERIFY(!QFile::exists(p.connDefsPath()));
-        QVERIFY(form.payrollDefs.isEmpty());
+        QVERIFY(payrollDefs(form).isEmpty());
     }
 
     void missingDefinitionsFolderStillCompletesStartUp()
@@ -119,7 +127,7 @@ private slots:
             QCOMPARE(dialogs.texts(), QStringList());
             QVERIFY(form.lCheck);
             QVERIFY(form.connVlmc().connected());
-            QVERIFY(form.payrollDefs.isEmpty());
+            QVERIFY(payrollDefs(form).isEmpty());
         }
         QVERIFY(!QFile::exists(ctx.connDefsPath));
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
@@ -135,7 +143,7 @@ private slots:
         {
             TConfigVelmicForm form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QCOMPARE(form.payrollDefs, (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
+            QCOMPARE(payrollDefs(form), (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
                                                      QStringLiteral("Other")}));
         }
         const QByteArray expected = QStringLiteral("[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=%1\r\n"

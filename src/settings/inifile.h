@@ -62,6 +62,7 @@ private:
     QFileDevice::Permissions m_newPerms = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QList<Line> m_lines;
+    QByteArray m_strayTail; // an odd last byte of a UTF-16 file
     enum class Encoding { Utf8, Utf8Bom, Utf16LeBom } m_encoding = Encoding::Utf8;
     // The line break of new lines: the file's first one, CRLF when it has none.
     QString m_newline = QStringLiteral("\r\n");

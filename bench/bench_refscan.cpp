@@ -1,0 +1,158 @@
+// Times the reference scan over a large document tree against find(1) over
+// the same tree, in the same run. The tree is built once under the temporary
+// folder and reused by later runs; pass another folder as the first argument
+// to put it elsewhere.
+
+#include "configdb/refscan.h"
+#include "core/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// 20 document folders x 5 x 10 third-level folders x 100 files = 100,000 PDFs.
+constexpr int kLevel1 = 20;
+constexpr int kLevel2 = 5;
+constexpr int kLevel3 = 10;
+constexpr int kFilesPerFolder = 100;
+constexpr int kRepetitions = 5;
+const QString kShape = QStringLiteral("%1x%2x%3x%4").arg(kLevel1).arg(kLevel2).arg(kLevel3).arg(kFilesPerFolder);
+
+class AnswerNo : public velmic::Dialogs {
+public:
+    QStringList asked;
+    void showMessage(const QString &) override {}
+    int messageBox(const QString &text, const QString &, unsigned) override
+    {
+        asked << text;
+        return velmic::answer::No;
+    }
+    void showError(const QString &) override {}
+    QString chooseFolder(const QString &) override { return {}; }
+};
+
+bool touch(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The tree looks like a published one: slots, years, periods, and payslips
+// whose names carry a document prefix; some endings are upper-case.
+bool buildTree(const QString &wwwroot)
+{
+    const QString marker = wwwroot + QStringLiteral("/.complete-") + kShape;
+    if (QFile::exists(marker))
+        return true;
+    QDir(wwwroot).removeRecursively();
+    for (int a = 0; a < kLevel1; ++a) {
+        for (int b = 0; b < kLevel2; ++b) {
+            for (int c = 0; c < kLevel3; ++c) {
+                const QString dir = QStringLiteral("%1/Slot%2/%3/%4").arg(wwwroot).arg(a + 1).arg(2560 + b).arg(c + 1, 2, 10, QLatin1Char('0'));
+                if (!QDir().mkpath(dir))
+                    return false;
+                const QByteArray base = QFile::encodeName(dir) + '/';
+                for (int f = 0; f < kFilesPerFolder; ++f) {
+                    const char *kind = (f % 3 == 0) ? "slip" : (f % 3 == 1) ? "pnd91" : "50tawi";
+                    const char *ending = (f % 10 == 0) ? ".PDF" : ".pdf";
+                    const QByteArray name = QByteArray(kind) + '_' + QByteArray::number(2560 + b) + '_'
+                        + QByteArray::number(a * 100000 + c * 1000 + f) + ending;
+                    if (!touch(base + name))
+                        return false;
+                }
+            }
+        }
+    }
+    return touch(QFile::encodeName(marker));
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QStringList findArguments(const QString &wwwroot)
+{
+    return {wwwroot, QStringLiteral("-mindepth"), QStringLiteral("4"), QStringLiteral("-maxdepth"), QStringLiteral("4"),
+            QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-iname"), QStringLiteral("*.pdf")};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString base = args.size() > 1 ? args.at(1) : QDir::tempPath() + QStringLiteral("/velmic-bench-refscan");
+    const QString wwwroot = base + QStringLiteral("/wwwroot");
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!buildTree(wwwroot)) {
+        std::fprintf(stderr, "cannot build the tree under %s\n", qPrintable(wwwroot));
+        return 1;
+    }
+    std::printf("tree %s (%s): ready in %.1f s\n", qPrintable(wwwroot), qPrintable(kShape), timer.elapsed() / 1000.0);
+
+    // What find sees is what the scan must test: check the count once.
+    QProcess count;
+    count.start(QStringLiteral("find"), findArguments(wwwroot));
+    count.waitForFinished(-1);
+    const qsizetype files = count.readAllStandardOutput().count('\n');
+    std::printf("PDF files at the third level: %lld\n", static_cast<long long>(files));
+    if (files < 100000) {
+        std::fprintf(stderr, "expected at least 100000 files\n");
+        return 1;
+    }
+
+    std::vector<double> scanMs, findMs;
+    for (int i = 0; i < kRepetitions + 1; ++i) {
+        // Turns alternate so that neither side gets a warmer cache; the first
+        // round only warms it and is not counted.
+        AnswerNo dialogs;
+        timer.restart();
+        const bool keep = velmic::ConfirmDocTypeDelete(wwwroot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
+        const double scan = timer.nsecsElapsed() / 1e6;
+        if (!keep || dialogs.asked.size() != 1 || dialogs.asked.first() != QStringLiteral("ต้องการลบรายการนี้")) {
+            std::fprintf(stderr, "the scan did not end without a hit\n");
+            return 1;
+        }
+
+        QProcess find;
+        find.setStandardOutputFile(QProcess::nullDevice());
+        timer.restart();
+        find.start(QStringLiteral("find"), findArguments(wwwroot));
+        find.waitForFinished(-1);
+        const double fin = timer.nsecsElapsed() / 1e6;
+        if (find.exitStatus() != QProcess::NormalExit || find.exitCode() != 0) {
+            std::fprintf(stderr, "find failed\n");
+            return 1;
+        }
+        if (i > 0) {
+            scanMs.push_back(scan);
+            findMs.push_back(fin);
+        }
+        std::printf("round %d: scan %.1f ms, find %.1f ms%s\n", i, scan, fin, i == 0 ? " (warm-up)" : "");
+    }
+
+    const double s = median(scanMs), f = median(findMs);
+    std::printf("median of %d: scan %.1f ms, find %.1f ms, scan/find %.2f\n", kRepetitions, s, f, s / f);
+    return 0;
+}

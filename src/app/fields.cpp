@@ -1,0 +1,157 @@
+#include "app/fields.h"
+#include <QKeyEvent>
+#include <memory>
+
+namespace velmic {
+
+namespace {
+
+class DigitsOnlyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(ev);
+            const QString t = k->text();
+            if (!t.isEmpty() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                for (QChar c : t) {
+                    if (c.unicode() >= 0x20 && (c < u'0' || c > u'9'))
+                        return true;
+                }
+            }
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+};
+
+} // namespace
+
+void makeDigitsOnly(QLineEdit *edit) { edit->installEventFilter(new DigitsOnlyFilter(edit)); }
+
+void limitTypedLength(QLineEdit *edit, int maxChars)
+{
+    // textChanged comes before textEdited, so the text before an edit is the
+    // one held before the latest change.
+    struct Texts {
+        QString before, now;
+    };
+    auto texts = std::make_shared<Texts>(Texts{edit->text(), edit->text()});
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [texts](const QString &t) {
+        texts->before = texts->now;
+        texts->now = t;
+    });
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxChars, texts](const QString &now) {
+        const QString old = texts->before;
+        if (now.size() <= maxChars)
+            return;
+        qsizetype p = 0;
+        const qsizetype shorter = std::min(old.size(), now.size());
+        while (p < shorter && old.at(p) == now.at(p))
+            ++p;
+        qsizetype s = 0;
+        while (s < shorter - p && old.at(old.size() - 1 - s) == now.at(now.size() - 1 - s))
+            ++s;
+        const QString inserted = now.mid(p, now.size() - p - s);
+        const qsizetype kept = p + s;
+        const qsizetype room = std::max<qsizetype>(0, maxChars - kept);
+        if (inserted.size() <= room)
+            return;
+        edit->setText(old.left(p) + inserted.left(room) + old.right(s));
+        edit->setCursorPosition(int(p + room));
+    });
+}
+
+ListBox::ListBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    connect(this, &QComboBox::activated, this, [this](int) {
+        m_lastTyped = currentText();
+        emit userChanged();
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ListBox::onTextEdited);
+}
+
+void ListBox::keepTextWithoutSelection(const QString &text)
+{
+    const QSignalBlocker block(this);
+    const int cursor = lineEdit()->cursorPosition();
+    setCurrentIndex(-1);
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+    lineEdit()->setCursorPosition(cursor);
+}
+
+void ListBox::setEntries(const QStringList &entries)
+{
+    const QString shown = currentText();
+    {
+        const QSignalBlocker block(this);
+        clear();
+        addItems(entries);
+    }
+    keepTextWithoutSelection(shown);
+}
+
+void ListBox::addEntries(const QStringList &entries)
+{
+    const QString shown = currentText();
+    const int index = currentIndex();
+    {
+        const QSignalBlocker block(this);
+        addItems(entries);
+    }
+    if (index < 0)
+        keepTextWithoutSelection(shown);
+}
+
+bool ListBox::selectExact(const QString &text)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i) == text) {
+            const QSignalBlocker block(this);
+            setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListBox::onTextEdited(const QString &typed)
+{
+    // Completion only while the administrator's own text grows at its end, so
+    // that deleting the completed part is possible.
+    const bool grew = typed.size() > m_lastTyped.size() && lineEdit()->cursorPosition() == typed.size();
+    int match = -1;
+    if (grew && !typed.isEmpty()) {
+        for (int i = 0; i < count(); ++i) {
+            if (itemText(i).startsWith(typed, Qt::CaseInsensitive)) {
+                match = i;
+                break;
+            }
+        }
+    } else {
+        for (int i = 0; i < count(); ++i) {
+            if (itemText(i).compare(typed, Qt::CaseInsensitive) == 0) {
+                match = i;
+                break;
+            }
+        }
+    }
+    if (match >= 0) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(match);
+        if (grew)
+            lineEdit()->setSelection(typed.size(), itemText(match).size() - typed.size());
+        else
+            lineEdit()->setCursorPosition(typed.size());
+    } else if (currentIndex() >= 0) {
+        keepTextWithoutSelection(typed);
+    }
+    m_lastTyped = typed;
+    emit userChanged();
+}
+
+} // namespace velmic

@@ -1,0 +1,39 @@
+#pragma once
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace velmic {
+
+// Refuses typed characters other than the digits 0 to 9; pasted text is let
+// through, as the service's own settings screens always did.
+void makeDigitsOnly(QLineEdit *edit);
+
+// Limits what the administrator types or pastes to maxChars; a longer text
+// that the program sets is shown whole.
+void limitTypedLength(QLineEdit *edit, int maxChars);
+
+// An editable drop-down list whose typing completes from the first entry that
+// begins with the typed text (case ignored) and makes that entry the selected
+// one. userChanged runs for the administrator's picks and edits only.
+class ListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget *parent = nullptr);
+    // Replaces the entries; no entry is selected afterwards and the text shown stays.
+    void setEntries(const QStringList &entries);
+    void addEntries(const QStringList &entries);
+    // Selects the first entry equal to text (exact, case-sensitive); returns
+    // false and changes nothing when there is none.
+    bool selectExact(const QString &text);
+
+signals:
+    void userChanged();
+
+private:
+    void onTextEdited(const QString &typed);
+    void keepTextWithoutSelection(const QString &text);
+    QString m_lastTyped; // the administrator's own part of the text, without completion
+};
+
+} // namespace velmic

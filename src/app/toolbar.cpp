@@ -1,0 +1,76 @@
+#include "app/toolbar.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+namespace velmic {
+
+namespace {
+
+QIcon glyphIcon(Glyph g)
+{
+    QPixmap pm(22, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x48, 0x3D, 0x8B)); // dark slate blue
+    p.drawRoundedRect(QRectF(1, 1, 20, 20), 3, 3);
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (g) {
+    case Glyph::Save:
+        p.drawLine(QPointF(11, 4.5), QPointF(11, 13));
+        p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(11, 13.5), QPointF(15, 9.5)}));
+        p.drawLine(QPointF(6, 17), QPointF(16, 17));
+        break;
+    case Glyph::Add:
+        p.drawLine(QPointF(11, 5.5), QPointF(11, 16.5));
+        p.drawLine(QPointF(5.5, 11), QPointF(16.5, 11));
+        break;
+    case Glyph::Remove:
+        p.drawLine(QPointF(5.5, 11), QPointF(16.5, 11));
+        break;
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+QFrame *makeToolBar(QWidget *page, const QString &objectName)
+{
+    auto *bar = new QFrame(page);
+    bar->setObjectName(objectName);
+    bar->setFrameShape(QFrame::Box);
+    bar->setLineWidth(1);
+    bar->setFrameShadow(QFrame::Plain);
+    bar->setFixedHeight(25);
+    auto *lay = new QHBoxLayout(bar);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(0);
+    auto *spacer = new QLabel(QStringLiteral("   "), bar);
+    spacer->setFixedWidth(12);
+    lay->addWidget(spacer);
+    lay->addStretch(1);
+    return bar;
+}
+
+QToolButton *addToolButton(QFrame *bar, const QString &objectName, const QString &caption, Glyph glyph)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(objectName);
+    b->setText(caption);
+    b->setIcon(glyphIcon(glyph));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(65, 23);
+    b->setAccessibleName(caption);
+    auto *lay = static_cast<QHBoxLayout *>(bar->layout());
+    lay->insertWidget(lay->count() - 1, b); // before the trailing stretch
+    return b;
+}
+
+} // namespace velmic

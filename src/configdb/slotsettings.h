@@ -1,0 +1,69 @@
+#pragma once
+#include "configdb/dbconnection.h"
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace velmic {
+
+// One row of VELMICCONFIG: the settings of one database slot.
+struct SiteConfig {
+    QString dbName;        // VMC_DBNAME
+    QString displayName;   // VMC_DISPLAYNAME
+    QString displayNameEn; // VMC_DISPLAYNAME_EN
+    QString positionDoc;   // VMC_POSITIONDOC
+    QString shortName;     // VMC_SHORT_NAME
+    QString pathImg;       // VMC_PATHIMG
+    QString linkWebLeave;  // VMC_LINK_WEBLEAVE
+};
+
+// What the general tab holds when the administrator saves.
+struct GeneralTabInput {
+    QString positionDoc;     // ComboBox2 text
+    QString port;            // Edit1
+    bool payrollChosen = false; // ComboBox1 has a selected entry
+    QString slotCount;       // SpinEdit1
+    bool slotChosen = false; // ComboBox3 has a selected entry
+    QString displayName;     // Edit2
+    QString displayNameEn;   // Edit3
+    QString shortName;       // edtShortName
+    QString pathImg;         // edt1
+    QString countLogin;      // edtCountF
+    // Captions of the labels named by some messages, as the window shows them.
+    QString slotCaption, displayNameCaption, displayNameEnCaption, pathImgCaption;
+};
+
+struct ValidationFailure {
+    QString message;
+    bool focusCountLogin = false;
+};
+
+// The save's checks in their fixed order; the first failure, or nothing when
+// all pass. A port or slot count that is not a whole number raises Error.
+std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in);
+
+// A document folder must be one folder directly under wwwroot.
+bool isSingleFolderName(const QString &trimmedName);
+
+// Slot rows on the configuration database.
+class SlotSettings {
+public:
+    explicit SlotSettings(DbConnection &conn) : m_conn(conn) {}
+    // The slot's row, or nothing when it has none.
+    std::optional<SiteConfig> load(int slot);
+    // Inserts the row (stamping VMC_DATECREATE) or updates it (stamping
+    // VMC_DATEEDIT); raises Error with the database's message.
+    void save(int slot, const SiteConfig &c);
+    // Deletes the rows of slots above count; the remaining slots keep theirs.
+    void deleteSlotsAbove(int count);
+
+private:
+    DbConnection &m_conn;
+};
+
+// Thai and English company names from the payroll database's first
+// COMPANYINFO row (empty texts when it has none); raises Error when the
+// database cannot be read.
+std::pair<QString, QString> readCompanyNames(DbConnection &payroll);
+
+} // namespace velmic

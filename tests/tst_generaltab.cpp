@@ -1,0 +1,476 @@
+#include "app/configvelmicform.h"
+#include "app/fields.h"
+#include "configdb/slotsettings.h"
+#include "core/errors.h"
+#include "support/dbcheck.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+#include <memory>
+
+using namespace velmic;
+
+namespace {
+
+// A program folder with a payroll database, its definition, two document
+// folders and a program settings file.
+struct Setup {
+    TempProgramDir p;
+    ScriptedDialogs dialogs;
+    QString payroll;
+    std::unique_ptr<TConfigVelmicForm> form;
+
+    explicit Setup(const QByteArray &ini = "[program]\r\nport=8080\r\nDBCount=3\r\nCountLogin=5\r\n",
+                   const QStringList &companyRows = {QStringLiteral("'บริษัท หนึ่ง จำกัด', 'One Co'"),
+                                                     QStringLiteral("'บริษัท สอง จำกัด', 'Two Co'")})
+    {
+        payroll = p.root() + QStringLiteral("payroll/PAY.fdb");
+        TempProgramDir::makeEmptyDatabase(payroll);
+        {
+            DbCheck db(payroll);
+            db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
+            for (const QString &r : companyRows)
+                db.exec(QStringLiteral("insert into COMPANYINFO values (%1)").arg(r));
+        }
+        p.writeFile(p.connDefsPath(), QStringLiteral("[PAYROLL]\r\nDriverID=FB\r\nDatabase=%1\r\n"
+                                                     "[SQLPAY]\r\nDriverID=MSSQL\r\nServer=127.0.0.1,9\r\nDatabase=P\r\n")
+                                          .arg(payroll)
+                                          .toUtf8());
+        QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/Docs"));
+        QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/Other"));
+        if (!ini.isEmpty())
+            p.writeFile(ini_path(), ini);
+    }
+    QString ini_path() const { return p.programDir() + QStringLiteral("velmic.ini"); }
+    TConfigVelmicForm &start()
+    {
+        form = std::make_unique<TConfigVelmicForm>(p.context(), dialogs);
+        return *form;
+    }
+    // Types into a list as the administrator does.
+    // Types any text, Thai included, key by key.
+    static void keys(QWidget *w, const QString &text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static void type(ListBox *box, const QString &text)
+    {
+        box->lineEdit()->selectAll();
+        keys(box->lineEdit(), text);
+    }
+    static void typeCount(QLineEdit *e, const QString &text)
+    {
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    // Fills every field so that the save passes.
+    void fillValid(TConfigVelmicForm &f)
+    {
+        type(f.ComboBox3, QStringLiteral("1"));
+        type(f.ComboBox1, QStringLiteral("PAY"));
+        type(f.ComboBox2, QStringLiteral("Docs"));
+        f.edtShortName->setText(QStringLiteral("ABC"));
+        f.edt1->setText(QStringLiteral("/srv/img"));
+        f.edtLinkWebLeave->setText(QStringLiteral("https://leave.example"));
+    }
+    QStringList rows(const QString &sql) const { return DbCheck(p.configDbPath()).rows(sql); }
+};
+
+} // namespace
+
+class TestGeneralTab : public QObject {
+    Q_OBJECT
+private slots:
+    void validationOrder_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message"); // empty: passes
+        QTest::addColumn<bool>("focusCount");
+        QTest::newRow("folder blank") << "positionDoc" << " \t" << "กรุณาเลือกตำแหน่งเก็บเอกสาร " << false;
+        QTest::newRow("folder parent") << "positionDoc" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder dot") << "positionDoc" << " . " << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder nested") << "positionDoc" << "a/b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder escapes") << "positionDoc" << "../../etc" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder absolute") << "positionDoc" << "/tmp" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder backslash") << "positionDoc" << "a\\b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder drive") << "positionDoc" << "C:x" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
+        QTest::newRow("folder thai") << "positionDoc" << " เอกสาร " << "" << false;
+        QTest::newRow("port empty") << "port" << "" << "กรุณากำหนด Port " << false;
+        QTest::newRow("port 0") << "port" << "0" << "Port ต้องมากกว่า 0" << false;
+        QTest::newRow("port 70000") << "port" << "70000" << "" << false;
+        QTest::newRow("payroll none") << "payrollChosen" << "" << "กรุณาเลือก ฐานข้อมูลเงินเดือน " << false;
+        QTest::newRow("count empty") << "slotCount" << " " << "กรุณาระบุจำนวนฐานข้อมูล" << false;
+        QTest::newRow("count 0") << "slotCount" << "0" << "กรุณาระบุจำนวนฐานข้อมูล" << false;
+        QTest::newRow("count negative") << "slotCount" << "-2" << "" << false;
+        QTest::newRow("slot none") << "slotChosen" << "" << "กรุณาระบ ฐานข้อมูลที่" << false;
+        QTest::newRow("thai name") << "displayName" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)" << false;
+        QTest::newRow("english name") << "displayNameEn" << "" << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)" << false;
+        QTest::newRow("short name") << "shortName" << "\t" << "กรุณาระบุชื่อย่อ" << false;
+        QTest::newRow("picture folder") << "pathImg" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน" << false;
+        QTest::newRow("count login empty") << "countLogin" << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน" << true;
+        QTest::newRow("count login 0") << "countLogin" << "0" << "" << false;
+        QTest::newRow("count login 00") << "countLogin" << "00" << "" << false;
+        const QString below = QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์");
+        QTest::newRow("count login -1") << "countLogin" << "-1" << below << true;
+        QTest::newRow("count login leading blank") << "countLogin" << " 5" << below << true;
+        QTest::newRow("count login plus") << "countLogin" << "+5" << below << true;
+    }
+    void validationOrder()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(bool, focusCount);
+        GeneralTabInput in{QStringLiteral("Docs"), QStringLiteral("80"), true, QStringLiteral("2"), true,
+                           QStringLiteral("ไทย"), QStringLiteral("Eng"), QStringLiteral("ABC"), QStringLiteral("/img"),
+                           QStringLiteral("5"), QStringLiteral("ฐานข้อมูลที่"), QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"),
+                           QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน")};
+        QString *texts[] = {&in.positionDoc, &in.port, &in.slotCount, &in.displayName, &in.displayNameEn,
+                            &in.shortName, &in.pathImg, &in.countLogin};
+        const char *names[] = {"positionDoc", "port", "slotCount", "displayName", "displayNameEn", "shortName",
+                               "pathImg", "countLogin"};
+        for (int i = 0; i < 8; ++i)
+            if (field == QLatin1String(names[i]))
+                *texts[i] = value;
+        if (field == QLatin1String("payrollChosen"))
+            in.payrollChosen = false;
+        if (field == QLatin1String("slotChosen"))
+            in.slotChosen = false;
+        const auto failure = validateGeneralTab(in);
+        if (message.isEmpty()) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->message) : "");
+        } else {
+            QVERIFY(failure);
+            QCOMPARE(failure->message, message);
+            QCOMPARE(failure->focusCountLogin, focusCount);
+        }
+    }
+
+    void pastedNonNumbersAreConversionErrors()
+    {
+        GeneralTabInput in{QStringLiteral("Docs"), QStringLiteral("80x")};
+        QVERIFY_THROWS_EXCEPTION(Error, validateGeneralTab(in));
+        in.port = QStringLiteral("80");
+        in.payrollChosen = true;
+        in.slotCount = QStringLiteral("99999999999");
+        QVERIFY_THROWS_EXCEPTION(Error, validateGeneralTab(in));
+    }
+
+    void freshStartShowsDefaultsAndTheFirstCheck()
+    {
+        Setup s{QByteArray()};
+        TConfigVelmicForm &f = s.start();
+        QCOMPARE(s.dialogs.texts(), QStringList());
+        QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
+        QCOMPARE(f.SpinEdit1->text(), QStringLiteral("0"));
+        QCOMPARE(f.edtCountF->text(), QStringLiteral("5"));
+        QCOMPARE(f.ComboBox3->count(), 0);
+        QCOMPARE(f.ComboBox1->count(), 3); // VLMCWEB is listed too
+        QCOMPARE(f.ComboBox2->count(), 2);
+        QVERIFY(f.ComboBox2->currentIndex() < 0);
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
+        QCOMPARE(s.dialogs.shown.first().kind, ScriptedDialogs::Kind::Message);
+        QVERIFY(!QFile::exists(s.ini_path()));
+    }
+
+    void storedCountFillsTheSlotListAndDeletesNothing()
+    {
+        Setup s("[Program]\r\nport=0x50\r\nDBCount=3\r\nCountLogin=abc\r\n");
+        s.start();
+        s.form.reset();
+        DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) values (3)"));
+        TConfigVelmicForm &f = s.start();
+        QCOMPARE(s.dialogs.texts(), QStringList());
+        QCOMPARE(f.Edit1->text(), QStringLiteral("80"));
+        QCOMPARE(f.edtCountF->text(), QStringLiteral("abc"));
+        QStringList items;
+        for (int i = 0; i < f.ComboBox3->count(); ++i)
+            items << f.ComboBox3->itemText(i);
+        QCOMPARE(items, (QStringList{"1", "2", "3"}));
+        QVERIFY(f.ComboBox3->currentIndex() < 0);
+        QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG")), QStringList{"3"});
+    }
+
+    void insertThenUpdate()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        s.fillValid(f);
+        // Choosing the payroll database filled the names from its first row.
+        QCOMPARE(f.Edit2->text(), QStringLiteral("บริษัท หนึ่ง จำกัด"));
+        QCOMPARE(f.Edit3->text(), QStringLiteral("One Co"));
+        f.edtCountF->setText(QStringLiteral("05"));
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+        QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
+                                       "VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE, VMC_DATEEDIT from VELMICCONFIG")),
+                 QStringList{QStringLiteral("1|PAYROLL|บริษัท หนึ่ง จำกัด|One Co|Docs|ABC|/srv/img|https://leave.example|NULL")});
+        const QStringList created = s.rows(QStringLiteral("select VMC_DATECREATE from VELMICCONFIG"));
+        QVERIFY(created.first() != QLatin1String("NULL"));
+        QCOMPARE(TempProgramDir::readFile(s.ini_path()),
+                 QStringLiteral("[program]\r\nport=8080\r\nDBCount=3\r\nCountLogin=5\r\nFileconfig=%1\r\n")
+                     .arg(s.p.connDefsPath())
+                     .toUtf8());
+
+        f.Edit2->setText(QStringLiteral(" ชื่อใหม่ "));
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts().size(), 2);
+        QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{" ชื่อใหม่ "});
+        QCOMPARE(s.rows(QStringLiteral("select VMC_DATECREATE from VELMICCONFIG")), created);
+        QVERIFY(s.rows(QStringLiteral("select VMC_DATEEDIT from VELMICCONFIG")).first() != QLatin1String("NULL"));
+    }
+
+    void typedFolderIsCreatedUnderMissingWwwroot()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot")).removeRecursively());
+        s.fillValid(f);
+        Setup::type(f.ComboBox2, QStringLiteral(" เอกสารใหม่ "));
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+        QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot/เอกสารใหม่")).exists());
+        QCOMPARE(s.rows(QStringLiteral("select VMC_POSITIONDOC from VELMICCONFIG")), QStringList{" เอกสารใหม่ "});
+        QCOMPARE(f.ComboBox2->count(), 2);
+    }
+
+    void unsafeFolderNameWritesNothing()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        s.fillValid(f);
+        Setup::type(f.ComboBox2, QStringLiteral("../escape"));
+        const QByteArray ini = TempProgramDir::readFile(s.ini_path());
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง")});
+        QVERIFY(!QFile::exists(s.p.programDir() + QStringLiteral("escape")));
+        QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
+        QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"0"});
+    }
+
+    void countLoginChecksMoveTheFocus_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน";
+        QTest::newRow("-1") << "-1" << "จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์";
+        QTest::newRow(" 5") << " 5" << "จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์";
+    }
+    void countLoginChecksMoveTheFocus()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        s.fillValid(f);
+        f.edtCountF->setText(count);
+        f.Edit2->setFocus();
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{message});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.edtCountF));
+    }
+
+    void failedLoginLimitThatIsNoNumberChangesNothing()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        s.fillValid(f);
+        f.edtCountF->setText(QStringLiteral("5x"));
+        const QByteArray ini = TempProgramDir::readFile(s.ini_path());
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.errors().size(), 1);
+        QVERIFY(s.dialogs.errors().first().contains(QStringLiteral("5x")));
+        QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
+        QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"0"});
+    }
+
+    void refilledSlotListNeedsANewChoice()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        s.fillValid(f);
+        QCOMPARE(f.ComboBox3->currentIndex(), 0);
+        Setup::typeCount(f.SpinEdit1, QStringLiteral("4"));
+        QCOMPARE(f.ComboBox3->count(), 4);
+        QVERIFY(f.ComboBox3->currentIndex() < 0);
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
+    }
+
+    void loweringTheCountDeletesOnlyTheSlotsAbove()
+    {
+        Setup s;
+        s.start();
+        DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) select 1 from rdb$database union all "
+                                                        "select 2 from rdb$database union all select 3 from rdb$database"));
+        TConfigVelmicForm &f = *s.form;
+        // Typing 10 over the stored 3 passes through 1: nothing may be acted on meanwhile.
+        f.SpinEdit1->selectAll();
+        QTest::keyClicks(f.SpinEdit1, QStringLiteral("10"));
+        QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
+        QCOMPARE(f.ComboBox3->count(), 3);
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Return);
+        QCOMPARE(f.ComboBox3->count(), 10);
+        Setup::typeCount(f.SpinEdit1, QStringLiteral("3"));
+        QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
+        Setup::typeCount(f.SpinEdit1, QStringLiteral("2"));
+        QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG order by 1")), (QStringList{"1", "2"}));
+        QCOMPARE(f.ComboBox3->count(), 2);
+        QCOMPARE(s.dialogs.texts(), QStringList());
+        // An emptied count is a conversion error and leaves the list alone.
+        f.SpinEdit1->selectAll();
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Return);
+        QCOMPARE(s.dialogs.errors().size(), 1);
+        QCOMPARE(f.ComboBox3->count(), 2);
+    }
+
+    void loadingASlot()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        DbCheck(s.p.configDbPath()).exec(QStringLiteral(
+            "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
+            "VMC_SHORT_NAME, VMC_PATHIMG) values (2, 'PAYROLL', 'ชื่อเก็บไว้', 'Stored', 'Other', 'LONGNAME', '/p')"));
+        DbCheck(s.p.configDbPath()).exec(QStringLiteral(
+            "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_POSITIONDOC) values (3, 'payroll', 'docs')"));
+
+        Setup::type(f.ComboBox3, QStringLiteral("2"));
+        QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("PAYROLL"));
+        QCOMPARE(f.ComboBox1->currentIndex(), 0);
+        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
+        // Preselected by the program: no reconnect, the stored names stay.
+        QVERIFY(!f.con1().connected());
+        QCOMPARE(f.Edit2->text(), QStringLiteral("ชื่อเก็บไว้"));
+        QCOMPARE(f.edtShortName->text(), QStringLiteral("LONGNAME"));
+        QCOMPARE(f.edtLinkWebLeave->text(), QString());
+
+        // Names that match only in another letter case leave the lists as they were.
+        Setup::type(f.ComboBox3, QStringLiteral("3"));
+        QCOMPARE(f.ComboBox1->currentIndex(), 0);
+        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
+        QCOMPARE(f.Edit2->text(), QString());
+
+        // A slot without a row empties the fields and keeps the selections.
+        Setup::type(f.ComboBox3, QStringLiteral("1"));
+        for (QLineEdit *e : {f.Edit2, f.Edit3, f.edtShortName, f.edt1, f.edtLinkWebLeave})
+            QCOMPARE(e->text(), QString());
+        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
+        QCOMPARE(s.dialogs.texts(), QStringList());
+    }
+
+    void databaseRefusingTheRowIsReported()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        QVERIFY(DbCheck(s.p.configDbPath())
+                    .exec(QStringLiteral("alter table VELMICCONFIG add constraint CK_SHORT check (VMC_SHORT_NAME <> 'BAD')")));
+        s.fillValid(f);
+        f.edtShortName->setText(QStringLiteral("BAD"));
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.errors().size(), 1);
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QVERIFY2(s.dialogs.errors().first().contains(QStringLiteral("CK_SHORT")), qPrintable(s.dialogs.errors().first()));
+        QVERIFY(QFile::exists(s.ini_path()));
+        QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"0"});
+    }
+
+    void unreachablePayrollDatabase()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        f.Edit2->setText(QStringLiteral("keep"));
+        QElapsedTimer t;
+        t.start();
+        Setup::type(f.ComboBox1, QStringLiteral("SQLPAY"));
+        QVERIFY(t.elapsed() < 30000);
+        QVERIFY(!s.dialogs.errors().isEmpty());
+        QCOMPARE(f.Edit2->text(), QStringLiteral("keep"));
+    }
+
+    void fieldKinds()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        f.Edit1->clear();
+        QTest::keyClicks(f.Edit1, QStringLiteral("8a0-"));
+        QCOMPARE(f.Edit1->text(), QStringLiteral("80"));
+        QApplication::clipboard()->setText(QStringLiteral("x1"));
+        f.Edit1->paste();
+        QCOMPARE(f.Edit1->text(), QStringLiteral("80x1"));
+
+        f.edtShortName->clear();
+        QTest::keyClicks(f.edtShortName, QStringLiteral("ABCDEF"));
+        QCOMPARE(f.edtShortName->text(), QStringLiteral("ABCDE"));
+        f.edtShortName->setText(QStringLiteral("AB"));
+        f.edtShortName->end(false);
+        QApplication::clipboard()->setText(QStringLiteral("1234"));
+        QTest::keyClick(f.edtShortName, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.edtShortName->text(), QStringLiteral("AB123"));
+    }
+
+    void keyboardOrderAndLabels()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        const QList<QWidget *> order = {f.ComboBox1, f.ComboBox2, f.Edit1, f.ComboBox3, f.Edit2, f.SpinEdit1,
+                                        f.Edit3, f.edtShortName, f.edt1, f.btn1, f.edtLinkWebLeave, f.edtCountF};
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.ComboBox1->setFocus();
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            // A list's text field stands for the list.
+            if (now->parentWidget() == order[i])
+                now = order[i];
+            QCOMPARE(now, order[i]);
+        }
+        QCOMPARE(f.edtCountF->accessibleName(), f.Label13->text());
+        QCOMPARE(f.Label13->buddy(), static_cast<QWidget *>(f.edtCountF));
+        QCOMPARE(f.AeroSpeedButton1->focusPolicy(), Qt::NoFocus);
+    }
+
+    void folderDialog()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        const QString chosen = s.p.root() + QStringLiteral("pictures");
+        QDir().mkpath(chosen);
+        f.edt1->setText(QStringLiteral("before"));
+        s.dialogs.folders << QString();
+        f.btn1->click();
+        QCOMPARE(f.edt1->text(), QStringLiteral("before"));
+        QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
+        s.dialogs.folders << chosen;
+        f.btn1->click();
+        QCOMPARE(f.edt1->text(), chosen);
+        f.edt1->setText(QStringLiteral("/elsewhere"));
+        s.dialogs.folders << QString();
+        f.btn1->click();
+        QCOMPARE(s.dialogs.lastFolderStart, chosen);
+        QVERIFY(QDir(chosen).removeRecursively());
+        s.dialogs.folders << QString();
+        f.btn1->click();
+        QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
+    }
+};
+
+QTEST_MAIN(TestGeneralTab)
+#include "tst_generaltab.moc"
