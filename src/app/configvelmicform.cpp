@@ -144,6 +144,8 @@ void TConfigVelmicForm::buildGeneralTab()
     for (const auto &[l, w] : buddies) {
         l->setBuddy(w);
         w->setAccessibleName(l->text());
+        if (auto *box = qobject_cast<ListBox *>(w))
+            box->lineEdit()->setAccessibleName(l->text());
     }
 
     const QList<QWidget *> order = {ComboBox1, ComboBox2, Edit1, ComboBox3, Edit2, SpinEdit1,
