@@ -37,8 +37,8 @@ private slots:
         {
             TConfigVelmicForm form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck);
-            QVERIFY(!form.lApply);
+            QVERIFY(form.lCheck());
+            QVERIFY(!form.lApply());
             QVERIFY(form.connVlmc().connected());
             // Registered before the list is read, so it is offered at once.
             QCOMPARE(payrollDefs(form), QStringList{QStringLiteral("VLMCWEB")});
@@ -84,7 +84,7 @@ private slots:
         {
             TConfigVelmicForm form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck);
+            QVERIFY(form.lCheck());
         }
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
                                                                "VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ")),
@@ -98,7 +98,7 @@ private slots:
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
         TConfigVelmicForm form(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
-        QVERIFY(!form.lCheck);
+        QVERIFY(!form.lCheck());
         // The document-type table's check never ran.
         QVERIFY(!DbCheck(p.configDbPath()).tableExists(QStringLiteral("VLMCTYPEDOC")));
     }
@@ -112,9 +112,13 @@ private slots:
         QCOMPARE(dialogs.errors().size(), 1);
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.errors().first().endsWith(u'.'));
-        QVERIFY(!form.lCheck);
+        QVERIFY(!form.lCheck());
         QVERIFY(!QFile::exists(p.connDefsPath()));
         QVERIFY(payrollDefs(form).isEmpty());
+        // The list never opened, so showing the window reports once more.
+        form.show();
+        QCOMPARE(dialogs.errors().size(), 2);
+        QVERIFY(form.isVisible());
     }
 
     void missingDefinitionsFolderStillCompletesStartUp()
@@ -125,7 +129,7 @@ private slots:
         {
             TConfigVelmicForm form(ctx, dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck);
+            QVERIFY(form.lCheck());
             QVERIFY(form.connVlmc().connected());
             QVERIFY(payrollDefs(form).isEmpty());
         }

@@ -1,4 +1,5 @@
 #include "app/configvelmicform.h"
+#include "app/doctypetab.h"
 #include "app/fields.h"
 #include "app/toolbar.h"
 #include "configdb/slotsettings.h"
@@ -9,6 +10,7 @@
 #include "settings/programsettings.h"
 #include "util/folders.h"
 #include <QCloseEvent>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +68,16 @@ void TConfigVelmicForm::buildWindow()
     PageControl1->setCurrentIndex(0);
     PageControl1->setGeometry(0, 0, width(), kTabsHeight);
     buildGeneralTab();
+
+    docTypeTab = new DocTypeTab(m_configDb.connection(), m_ctx, m_dialogs, TabSheet2);
+    auto *lay = new QVBoxLayout(TabSheet2);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(docTypeTab);
 }
+
+bool TConfigVelmicForm::lApply() const { return docTypeTab->editor().lApply; }
+bool TConfigVelmicForm::lCheck() const { return docTypeTab->editor().lCheck; }
+int TConfigVelmicForm::oldVTD_SEQ() const { return docTypeTab->editor().oldVTD_SEQ; }
 
 void TConfigVelmicForm::buildGeneralTab()
 {
@@ -202,8 +213,9 @@ void TConfigVelmicForm::setProgramText(QLineEdit *edit, const QString &text)
 
 void TConfigVelmicForm::FormCreate()
 {
-    lApply = false;
-    lCheck = false;
+    DocTypeEditor &rules = docTypeTab->editor();
+    rules.lApply = false;
+    rules.lCheck = false;
     m_configDb.OpenConfigDb();
     m_configDb.EnsureConfigTables();
     QStringList defs;
@@ -211,8 +223,8 @@ void TConfigVelmicForm::FormCreate()
     ComboBox1->setEntries(defs);
     FillGeneralTab();
     m_configDb.SeedStandardDocTypes();
-    // Opening the document-type list.
-    lCheck = true;
+    docTypeTab->openList();
+    rules.lCheck = true;
 }
 
 void TConfigVelmicForm::showEvent(QShowEvent *e)
@@ -226,10 +238,7 @@ void TConfigVelmicForm::showEvent(QShowEvent *e)
     guarded([this] { FormShow(); });
 }
 
-void TConfigVelmicForm::FormShow()
-{
-    // The sequence snapshot is filled here.
-}
+void TConfigVelmicForm::FormShow() { docTypeTab->fillSnapshot(); }
 
 void TConfigVelmicForm::closeEvent(QCloseEvent *e)
 {
@@ -243,17 +252,12 @@ void TConfigVelmicForm::closeEvent(QCloseEvent *e)
 
 void TConfigVelmicForm::FormCloseQuery(bool &canClose)
 {
+    // Asks, and saves on OK; an error while saving keeps the window open.
+    docTypeTab->closeQuery();
     canClose = true;
-    if (!lApply)
-        return;
-    const int a = m_dialogs.messageBox(QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"),
-                                       QStringLiteral("ZorvexHRM Export to SAP"), mb::IconQuestion | mb::OkCancel);
-    if (a == answer::Ok) {
-        // Saving the document types comes here.
-    }
 }
 
-void TConfigVelmicForm::FormDestroy() {}
+void TConfigVelmicForm::FormDestroy() { docTypeTab->closeList(); }
 
 // ---------------------------------------------------------------- general tab
 

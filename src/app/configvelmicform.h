@@ -16,6 +16,7 @@ class QFrame;
 namespace velmic {
 
 class ListBox;
+class DocTypeTab;
 
 // The settings window. Handler and control names are the ones the service's
 // administrators' documentation uses; the rules live in the core.
@@ -25,9 +26,10 @@ public:
     TConfigVelmicForm(const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
     ~TConfigVelmicForm() override;
 
-    bool lApply = false;
-    bool lCheck = false;
-    int oldVTD_SEQ = 0;
+    // The window's flags; the document-type rules own them.
+    bool lApply() const;
+    bool lCheck() const;
+    int oldVTD_SEQ() const;
 
     ConfigDatabase &configDb() { return m_configDb; }
     DbConnection &connVlmc() { return m_configDb.connection(); }
@@ -36,6 +38,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;
+    DocTypeTab *docTypeTab = nullptr; // the whole of TabSheet2
 
     // General tab.
     QFrame *AdvPanel1 = nullptr;

@@ -1,0 +1,496 @@
+#include "app/doctypetab.h"
+#include "app/toolbar.h"
+#include "core/errors.h"
+#include "core/guard.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmic {
+
+using DS = DocTypeDataset;
+
+namespace {
+
+const char *const kTitles[] = {"ลำดับ", "หัวข้อเอกสารภาษาไทย", "หัวข้อเอกสารอังกฤษ", "อักษรนำหน้าเอกสาร"};
+constexpr int kColumns = 4;
+
+QString cellText(const QVariant &v)
+{
+    return v.isValid() ? v.toString() : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+DocTypeModel::DocTypeModel(DocTypeDataset &list, Dialogs &dialogs, QObject *parent)
+    : QAbstractTableModel(parent), m_list(list), m_dialogs(dialogs)
+{
+    connect(&m_list, &DS::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&m_list, &DS::resetDone, this, [this] { endResetModel(); });
+    connect(&m_list, &DS::rowAboutToBeInserted, this, [this](int r) { beginInsertRows({}, r, r); });
+    connect(&m_list, &DS::rowInserted, this, [this] { endInsertRows(); });
+    connect(&m_list, &DS::rowAboutToBeRemoved, this, [this](int r) { beginRemoveRows({}, r, r); });
+    connect(&m_list, &DS::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&m_list, &DS::rowAboutToBeMoved, this,
+            [this](int from, int to) { beginMoveRows({}, from, from, {}, to > from ? to + 1 : to); });
+    connect(&m_list, &DS::rowMoved, this, [this] { endMoveRows(); });
+    connect(&m_list, &DS::rowChanged, this, [this](int r) {
+        if (r >= 0 && r < rowCount())
+            emit dataChanged(index(r, 0), index(r, kColumns - 1));
+    });
+    // The row indicator follows the cursor and the row's state.
+    auto indicator = [this] {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    };
+    connect(&m_list, &DS::currentRowChanged, this, indicator);
+    connect(&m_list, &DS::stateChanged, this, indicator);
+}
+
+int DocTypeModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_list.isOpen() ? 0 : m_list.recordCount();
+}
+
+int DocTypeModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant DocTypeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int field = fieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellText(m_list.value(index.row(), field));
+    case Qt::TextAlignmentRole:
+        return field == DS::VTD_SEQ ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return cellBackground ? QVariant(cellBackground(index.row())) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DocTypeModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal) {
+        if (section < 0 || section >= kColumns)
+            return {};
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(kTitles[section]);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant(Qt::AlignCenter);
+        return {};
+    }
+    if (role != Qt::DisplayRole || !m_list.isOpen() || section != m_list.currentRow())
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    switch (m_list.state()) {
+    case DS::State::Edit:
+        return QStringLiteral("I");
+    case DS::State::Insert:
+        return QStringLiteral("*");
+    default:
+        return QStringLiteral("▸");
+    }
+}
+
+Qt::ItemFlags DocTypeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Every cell offers an editor; the list's edit start decides whether the
+    // row may really enter editing.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool DocTypeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || m_writing)
+        return false;
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    m_writeRefused = false;
+    const bool ok = runGuarded(m_dialogs, [&] {
+        // An editor left as it was writes nothing, so it neither begins an
+        // edit nor runs the field's change event.
+        if (value.toString() == data(index, Qt::EditRole).toString())
+            return;
+        if (m_list.currentRow() != index.row())
+            m_list.moveTo(index.row());
+        m_list.setValue(fieldOfColumn(index.column()), value.toString());
+    });
+    m_writeRefused = !ok;
+    return ok;
+}
+
+void DocTypeModel::revert()
+{
+    runGuarded(m_dialogs, [this] {
+        if (m_list.isOpen() && m_list.state() != DS::State::Browse)
+            m_list.cancel();
+    });
+}
+
+// ---------------------------------------------------------------- delegate
+
+QWidget *DocTypeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *e = new QLineEdit(parent);
+    e->setFrame(false);
+    const int field = DocTypeModel::fieldOfColumn(index.column());
+    if (field == DS::VTD_SEQ)
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,10}")), e));
+    else
+        e->setMaxLength(DS::fieldSize(field));
+    m_editor = e;
+    return e;
+}
+
+void DocTypeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        e->setText(index.data(Qt::EditRole).toString());
+}
+
+void DocTypeDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *e = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, e->text(), Qt::EditRole);
+}
+
+void DocTypeDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool DocTypeDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *e = qobject_cast<QLineEdit *>(object);
+    if (!e)
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // The first Esc throws away what was typed into the cell; an Esc on an
+        // untouched cell cancels the whole row.
+        emit closeEditor(e, e->isModified() ? NoHint : RevertModelCache);
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // A click into the grid itself: the grid writes the cell when the
+        // click moves the cursor, and a refusal then keeps the cursor in
+        // place with one message instead of two.
+        QWidget *viewport = e->parentWidget();
+        QWidget *view = viewport ? viewport->parentWidget() : nullptr;
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == viewport || focus == view))
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---------------------------------------------------------------- grid
+
+DocTypeGrid::DocTypeGrid(QWidget *parent) : QTableView(parent), m_delegate(new DocTypeDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setMinimumWidth(14);
+}
+
+bool DocTypeGrid::commitEditor()
+{
+    QWidget *ed = m_delegate->openEditor();
+    if (!ed)
+        return true;
+    auto *m = static_cast<DocTypeModel *>(model());
+    m->clearWriteRefused();
+    commitData(ed);
+    const bool ok = !m->writeRefused();
+    // A refusal that cancelled a new row took its editor along.
+    if (m_delegate->openEditor() == ed)
+        closeEditor(ed, QAbstractItemDelegate::NoHint);
+    return ok;
+}
+
+void DocTypeGrid::discardEditor()
+{
+    if (QWidget *ed = m_delegate->openEditor())
+        closeEditor(ed, QAbstractItemDelegate::NoHint);
+}
+
+bool DocTypeGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opens = index.isValid() && !m_delegate->openEditor()
+                       && (trigger == AllEditTriggers || (trigger & editTriggers()));
+    if (opens && beginEdit && !beginEdit(index.row()))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+QModelIndex DocTypeGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex from = currentIndex();
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (!from.isValid()) {
+        // Focus arriving without a current cell lands on the list's row.
+        const int row = listRow ? listRow() : -1;
+        return row >= 0 && model() ? model()->index(row, std::max(to.column(), 0)) : to;
+    }
+    if (!to.isValid() || to.row() == from.row() || !leaveRowTo)
+        return to;
+    // Tab past the last cell would wrap to the top; the grid appends no row
+    // there, so the cursor stays (and likewise Shift+Tab at the very first).
+    if ((action == MoveNext && to.row() < from.row()) || (action == MovePrevious && to.row() > from.row()))
+        return from;
+    if (!leaveRowTo(to.row()))
+        return currentIndex();
+    return model()->index(listRow(), to.column());
+}
+
+void DocTypeGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // Tab out of a cell editor: on to the next cell and its editor, as the
+    // view does, except that a row the list keeps from editing (a standard
+    // type) simply gets no editor.
+    if (m_delegate->openEditor() != editor)
+        return; // a refusal that cancelled a new row took it along
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A refused value keeps the cursor in its cell.
+    if (static_cast<DocTypeModel *>(model())->writeRefused())
+        return;
+    const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                        Qt::NoModifier);
+    // Nowhere to go (the end of the list, or a refused post): no new editor.
+    if (!next.isValid() || next == currentIndex())
+        return;
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    edit(next, AllEditTriggers, nullptr);
+}
+
+void DocTypeGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Insert && insertKey) {
+            insertKey();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && cancelKey) {
+            cancelKey();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DocTypeGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    const QModelIndex from = currentIndex();
+    if (target.isValid() && from.isValid() && target.row() != from.row() && leaveRowTo) {
+        event->accept();
+        // The post may have put the rows elsewhere: the list knows where the
+        // clicked row is now.
+        if (leaveRowTo(target.row()))
+            setCurrentIndex(model()->index(listRow(), target.column()));
+        return;
+    }
+    // Another cell of the same row: the cell editor is written first, and a
+    // refusal keeps the cursor in its cell.
+    if (target.isValid() && target != from && m_delegate->openEditor() && !commitEditor()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+    if (QWidget *ed = m_delegate->openEditor(); ed && !ed->hasFocus())
+        ed->setFocus();
+}
+
+void DocTypeGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging would move the cursor past the list's back.
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+// ---------------------------------------------------------------- tab
+
+DocTypeTab::DocTypeTab(DbConnection &connVlmc, const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent), m_list(connVlmc), m_editor(m_list, ctx, dialogs), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("DocTypeTab"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    Panel1 = makeToolBar(this, QStringLiteral("Panel1"));
+    btnSave1 = addToolButton(Panel1, QStringLiteral("btnSave1"), QStringLiteral("บันทึก"), Glyph::Save);
+    btnApply = addToolButton(Panel1, QStringLiteral("btnApply"), QStringLiteral("เพิ่ม"), Glyph::Add);
+    btnDelete = addToolButton(Panel1, QStringLiteral("btnDelete"), QStringLiteral("ลบ"), Glyph::Remove);
+    lay->addWidget(Panel1);
+
+    DBGridEh1 = new DocTypeGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DataSource1 = new DocTypeModel(m_list, dialogs, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->cellBackground = [this](int row) {
+        QColor c;
+        DBGridEh1GetCellParams(row, c);
+        return c;
+    };
+    DBGridEh1->setModel(DataSource1);
+    DBGridEh1->setColumnWidth(DocTypeEditor::ColDescTh, 150);
+    DBGridEh1->setColumnWidth(DocTypeEditor::ColDescEn, 150);
+    DBGridEh1->setColumnWidth(DocTypeEditor::ColTitleName, 120);
+    lay->addWidget(DBGridEh1, 1);
+    setFocusProxy(DBGridEh1);
+
+    DBGridEh1->listRow = [this] { return m_list.currentRow(); };
+    DBGridEh1->beginEdit = [this](int row) {
+        return runGuarded(m_dialogs, [&] {
+            if (m_list.currentRow() != row)
+                m_list.moveTo(row);
+            m_list.edit();
+        });
+    };
+    DBGridEh1->leaveRowTo = [this](int row) {
+        return runGuarded(m_dialogs, [&] {
+            commitGridEditor();
+            m_list.moveTo(row);
+        });
+    };
+    DBGridEh1->insertKey = [this] {
+        runGuarded(m_dialogs, [&] {
+            commitGridEditor();
+            m_list.insert();
+        });
+    };
+    DBGridEh1->cancelKey = [this] {
+        runGuarded(m_dialogs, [&] {
+            if (m_list.isOpen())
+                m_list.cancel();
+        });
+    };
+    m_editor.updateRecord = [this] { commitGridEditor(); };
+
+    connect(&m_editor, &DocTypeEditor::columnSelected, this, &DocTypeTab::selectColumn);
+    connect(&m_list, &DS::currentRowChanged, this, &DocTypeTab::followListRow);
+    connect(&m_list, &DS::resetDone, this, &DocTypeTab::followListRow);
+
+    connect(btnSave1, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnSave1Click(); }); });
+    connect(btnApply, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnApplyClick(); }); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnDeleteClick(); }); });
+}
+
+DocTypeTab::~DocTypeTab()
+{
+    // The grid and its model refer to the list, which goes before them.
+    delete DBGridEh1;
+    delete DataSource1;
+}
+
+void DocTypeTab::openList()
+{
+    m_editor.openList();
+}
+
+void DocTypeTab::fillSnapshot()
+{
+    m_editor.fillSnapshot();
+}
+
+void DocTypeTab::closeQuery()
+{
+    m_editor.FormCloseQuery();
+}
+
+void DocTypeTab::closeList()
+{
+    DBGridEh1->discardEditor();
+    m_editor.closeList();
+}
+
+void DocTypeTab::btnSave1Click()
+{
+    m_editor.btnSave1Click();
+}
+
+void DocTypeTab::btnApplyClick()
+{
+    m_editor.btnApplyClick();
+}
+
+void DocTypeTab::btnDeleteClick()
+{
+    m_editor.btnDeleteClick();
+}
+
+void DocTypeTab::commitGridEditor()
+{
+    // The refusal has been reported by the write itself.
+    if (!DBGridEh1->commitEditor())
+        throw Abort();
+}
+
+void DocTypeTab::DBGridEh1GetCellParams(int row, QColor &background) const
+{
+    const int seq = m_list.seqAt(row);
+    background = seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
+}
+
+void DocTypeTab::selectColumn(int column, bool giveFocus)
+{
+    const int row = m_list.currentRow();
+    if (row >= 0)
+        DBGridEh1->selectionModel()->setCurrentIndex(DataSource1->index(row, column),
+                                                     QItemSelectionModel::ClearAndSelect);
+    if (giveFocus)
+        DBGridEh1->setFocus(Qt::OtherFocusReason);
+}
+
+void DocTypeTab::followListRow()
+{
+    QItemSelectionModel *sm = DBGridEh1->selectionModel();
+    const int row = m_list.currentRow();
+    if (row < 0) {
+        sm->clear();
+        return;
+    }
+    const int column = std::max(DBGridEh1->currentIndex().column(), 0);
+    const QModelIndex idx = DataSource1->index(row, column);
+    if (DBGridEh1->currentIndex() != idx)
+        sm->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    DBGridEh1->scrollTo(idx);
+}
+
+} // namespace velmic

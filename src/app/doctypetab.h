@@ -1,0 +1,150 @@
+#pragma once
+#include "configdb/dbconnection.h"
+#include "configdb/doctypedataset.h"
+#include "configdb/doctypeeditor.h"
+#include "core/appcontext.h"
+#include "core/dialogs.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QToolButton;
+
+namespace velmic {
+
+// The grid's view of the document-type list: one row per list row, the
+// sequence and the three texts; VTD_KEY is not shown.
+class DocTypeModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DocTypeModel(DocTypeDataset &list, Dialogs &dialogs, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Writes a cell into the list's current row; a refusal is reported here
+    // and leaves writeRefused() set until the next write.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Esc on an unchanged cell editor: the row's edit or insert is cancelled.
+    void revert() override;
+
+    static int fieldOfColumn(int column) { return column + DocTypeDataset::VTD_SEQ; }
+    bool writeRefused() const { return m_writeRefused; }
+    void clearWriteRefused() { m_writeRefused = false; }
+
+    // Background of the cells of a row; set by the tab.
+    std::function<QColor(int row)> cellBackground;
+
+private:
+    DocTypeDataset &m_list;
+    Dialogs &m_dialogs;
+    bool m_writeRefused = false;
+    bool m_writing = false;
+};
+
+// Cell editors: the sequence takes whole numbers only, the texts no more than
+// their column's width.
+class DocTypeDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    QWidget *openEditor() const { return m_editor; }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    mutable QPointer<QWidget> m_editor;
+};
+
+// The document-type grid. Every change of the current row by the
+// administrator goes through the list first, so that a refused post keeps the
+// cursor where it was, as a grid bound to a dataset behaves.
+class DocTypeGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DocTypeGrid(QWidget *parent = nullptr);
+
+    DocTypeDelegate *delegate() const { return m_delegate; }
+    // Writes an open cell editor into the list and closes it; false when the
+    // write was refused (the refusal has been reported).
+    bool commitEditor();
+    // Closes an open cell editor without writing it.
+    void discardEditor();
+
+    // Set by the tab.
+    std::function<bool(int row)> beginEdit;   // may the cell's row enter editing
+    std::function<bool(int row)> leaveRowTo;  // move the list; false stops the move
+    std::function<void()> insertKey;
+    std::function<void()> cancelKey;
+    std::function<int()> listRow;             // the list's current row
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyboardSearch(const QString &) override {}
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    DocTypeDelegate *m_delegate;
+};
+
+// The second tab, "อักษรนำหน้าชื่อเอกสาร": tool bar Panel1 and grid DBGridEh1
+// over the document-type list.
+class DocTypeTab : public QWidget {
+    Q_OBJECT
+public:
+    DocTypeTab(DbConnection &connVlmc, const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
+    ~DocTypeTab() override;
+
+    // Start-up: opens the list unless it is open. Raises on failure.
+    void openList();
+    // Show time. Raises when the list is not open.
+    void fillSnapshot();
+    // The close question with its save. Returns normally to let the window
+    // close; raises velmic::Error (or Abort after a reported refusal) to keep
+    // it open.
+    void closeQuery();
+    // Destruction: drops whatever is still pending.
+    void closeList();
+
+    DocTypeEditor &editor() { return m_editor; }
+    DocTypeDataset &VLMCTYPEDOC() { return m_list; }
+    DocTypeModel *DataSource1 = nullptr;
+
+    QFrame *Panel1 = nullptr;
+    QToolButton *btnSave1 = nullptr;
+    QToolButton *btnApply = nullptr;
+    QToolButton *btnDelete = nullptr;
+    DocTypeGrid *DBGridEh1 = nullptr;
+
+    // Background of a data cell: pale yellow for the standard types.
+    void DBGridEh1GetCellParams(int row, QColor &background) const;
+
+private:
+    void btnSave1Click();
+    void btnApplyClick();
+    void btnDeleteClick();
+    void commitGridEditor();
+    void selectColumn(int column, bool giveFocus);
+    void followListRow();
+
+    DocTypeDataset m_list;
+    DocTypeEditor m_editor;
+    Dialogs &m_dialogs;
+};
+
+} // namespace velmic

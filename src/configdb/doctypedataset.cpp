@@ -1,0 +1,540 @@
+#include "configdb/doctypedataset.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace velmic {
+
+namespace {
+
+const char *const kFieldNames[DocTypeDataset::FieldCount] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN",
+                                                            "VTD_TITLENAME"};
+
+// Ascending on VTD_SEQ with empty sequences first, as the list's index sorts.
+bool seqLess(const QVariant &a, const QVariant &b)
+{
+    if (!b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    return a.toInt() < b.toInt();
+}
+
+QVariant boundValue(const QVariant &v, QMetaType type)
+{
+    // A typed null, so that the driver binds NULL of the column's kind.
+    return v.isValid() ? v : QVariant(type);
+}
+
+} // namespace
+
+DocTypeDataset::DocTypeDataset(DbConnection &conn, QObject *parent) : QObject(parent), m_conn(conn) {}
+
+QString DocTypeDataset::fieldName(int field)
+{
+    return QString::fromLatin1(kFieldNames[field]);
+}
+
+int DocTypeDataset::fieldSize(int field)
+{
+    switch (field) {
+    case VTD_DESC_TH:
+    case VTD_DESC_EN:
+        return 50;
+    case VTD_TITLENAME:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
+QVariant DocTypeDataset::normalized(int field, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (field == VTD_KEY || field == VTD_SEQ) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString();
+            if (text.isEmpty())
+                return {};
+            return strictToInt(text);
+        }
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return n;
+    }
+    // The database refuses a longer text, and the grid never types one.
+    return v.toString().left(fieldSize(field));
+}
+
+void DocTypeDataset::requireOpen() const
+{
+    if (!m_open)
+        throw Error(QStringLiteral("VLMCTYPEDOC: Cannot perform this operation on a closed dataset"));
+}
+
+void DocTypeDataset::requireRows() const
+{
+    requireOpen();
+    if (m_rows.isEmpty())
+        throw Error(QStringLiteral("VLMCTYPEDOC: Cannot perform this operation on an empty dataset"));
+}
+
+void DocTypeDataset::open()
+{
+    if (m_open)
+        return;
+    QList<Row> rows;
+    {
+        QSqlQuery q(m_conn.db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC")))
+            throwSqlError(q.lastError());
+        std::array<int, FieldCount> col{};
+        for (int f = 0; f < FieldCount; ++f) {
+            col[f] = q.record().indexOf(fieldName(f));
+            if (col[f] < 0)
+                throw Error(QStringLiteral("VLMCTYPEDOC: Field '%1' not found").arg(fieldName(f)));
+        }
+        while (q.next()) {
+            Row r;
+            r.uid = m_nextUid++;
+            for (int f = 0; f < FieldCount; ++f) {
+                const QVariant v = q.value(col[f]);
+                if (v.isNull())
+                    r.values[f] = QVariant();
+                else if (f == VTD_KEY || f == VTD_SEQ)
+                    r.values[f] = v.toInt();
+                else
+                    r.values[f] = v.toString();
+            }
+            rows.append(r);
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row &a, const Row &b) { return seqLess(a.values[VTD_SEQ], b.values[VTD_SEQ]); });
+
+    emit aboutToReset();
+    m_rows = rows;
+    m_deleted.clear();
+    m_open = true;
+    m_state = State::Browse;
+    m_modified = false;
+    m_buffer = {};
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    emit resetDone();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void DocTypeDataset::close()
+{
+    if (!m_open)
+        return;
+    emit aboutToReset();
+    m_open = false;
+    m_rows.clear();
+    m_deleted.clear();
+    m_state = State::Browse;
+    m_modified = false;
+    m_buffer = {};
+    m_current = -1;
+    m_eof = false;
+    emit resetDone();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+int DocTypeDataset::recordCount() const
+{
+    requireOpen();
+    return int(m_rows.size());
+}
+
+QVariant DocTypeDataset::value(int field) const
+{
+    requireOpen();
+    if (m_current < 0)
+        return {};
+    return value(m_current, field);
+}
+
+QVariant DocTypeDataset::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    if (row == m_current && m_state != State::Browse)
+        return m_buffer[field];
+    return m_rows[row].values[field];
+}
+
+int DocTypeDataset::seqAt(int row) const
+{
+    const QVariant v = value(row, VTD_SEQ);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+QVariant DocTypeDataset::originalValue(int field) const
+{
+    requireOpen();
+    if (m_current < 0 || m_state == State::Insert)
+        return {};
+    return m_rows[m_current].values[field];
+}
+
+void DocTypeDataset::setCurrent(int row)
+{
+    const bool changed = row != m_current;
+    m_current = row;
+    if (changed)
+        emit currentRowChanged(row);
+}
+
+void DocTypeDataset::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+int DocTypeDataset::indexOfUid(quint64 uid) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].uid == uid)
+            return i;
+    return -1;
+}
+
+void DocTypeDataset::setValue(int field, const QVariant &v)
+{
+    requireOpen();
+    if (field == VTD_KEY)
+        throw Error(QStringLiteral("Field 'VTD_KEY' cannot be modified"));
+    const QVariant value = normalized(field, v);
+    if (m_state == State::Browse)
+        edit();
+    m_buffer[field] = value;
+    m_modified = true;
+    emit rowChanged(m_current);
+    if (field == VTD_SEQ && seqChange)
+        seqChange();
+}
+
+void DocTypeDataset::checkBrowseMode()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void DocTypeDataset::first()
+{
+    checkBrowseMode();
+    m_eof = m_rows.isEmpty();
+    setCurrent(m_rows.isEmpty() ? -1 : 0);
+}
+
+void DocTypeDataset::next()
+{
+    checkBrowseMode();
+    if (m_current + 1 < m_rows.size())
+        setCurrent(m_current + 1);
+    else
+        m_eof = true;
+}
+
+void DocTypeDataset::last()
+{
+    checkBrowseMode();
+    m_eof = false;
+    setCurrent(int(m_rows.size()) - 1);
+}
+
+void DocTypeDataset::moveTo(int row)
+{
+    requireOpen();
+    if (m_rows.isEmpty())
+        return;
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
+    m_eof = false;
+    if (row == m_current)
+        return;
+    // The post may put rows elsewhere; the move goes to the row that was asked
+    // for, not to whatever then stands at its index.
+    const quint64 target = m_rows[row].uid;
+    checkBrowseMode();
+    const int idx = indexOfUid(target);
+    if (idx >= 0)
+        setCurrent(idx);
+}
+
+void DocTypeDataset::append()
+{
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert();
+    const int pos = int(m_rows.size());
+    Row r;
+    r.uid = m_nextUid++;
+    emit rowAboutToBeInserted(pos);
+    m_rows.insert(pos, r);
+    m_buffer = {};
+    m_modified = false;
+    m_state = State::Insert;
+    m_eof = false;
+    m_current = pos;
+    emit rowInserted(pos);
+    emit stateChanged(m_state);
+    emit currentRowChanged(pos);
+}
+
+void DocTypeDataset::insert()
+{
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert();
+    const int pos = m_current < 0 ? 0 : m_current;
+    Row r;
+    r.uid = m_nextUid++;
+    emit rowAboutToBeInserted(pos);
+    m_rows.insert(pos, r);
+    m_buffer = {};
+    m_modified = false;
+    m_state = State::Insert;
+    m_eof = false;
+    // The row that was current now stands below the new one.
+    m_current = pos;
+    emit rowInserted(pos);
+    emit stateChanged(m_state);
+    emit currentRowChanged(pos);
+}
+
+void DocTypeDataset::edit()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        return;
+    if (m_rows.isEmpty()) {
+        // Typing into an empty list begins a new row, as a bound grid does.
+        insert();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit();
+    m_buffer = m_rows[m_current].values;
+    m_modified = false;
+    setState(State::Edit);
+    emit rowChanged(m_current);
+}
+
+void DocTypeDataset::cancel()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    m_modified = false;
+    m_buffer = {};
+    if (m_state == State::Insert) {
+        const int pos = m_current;
+        emit rowAboutToBeRemoved(pos);
+        m_rows.removeAt(pos);
+        m_state = State::Browse;
+        // Back to the row that was current when the insert began.
+        m_current = m_rows.isEmpty() ? -1 : std::min(pos, int(m_rows.size()) - 1);
+        emit rowRemoved(pos);
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_current);
+        return;
+    }
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void DocTypeDataset::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    if (beforePost)
+        beforePost();
+    Row &r = m_rows[m_current];
+    if (m_state == State::Insert) {
+        r.status = Status::Inserted;
+        r.stamp = m_nextStamp++;
+    } else if (r.status == Status::Unchanged) {
+        r.original = r.values;
+        r.status = Status::Modified;
+        r.stamp = m_nextStamp++;
+    }
+    r.values = m_buffer;
+    m_buffer = {};
+    m_modified = false;
+    m_state = State::Browse;
+    const int at = reposition(m_current);
+    emit stateChanged(m_state);
+    setCurrent(at);
+    if (afterPost)
+        afterPost();
+}
+
+int DocTypeDataset::reposition(int i)
+{
+    const QVariant seq = m_rows[i].values[VTD_SEQ];
+    const int n = int(m_rows.size());
+    const bool fits = (i == 0 || !seqLess(seq, m_rows[i - 1].values[VTD_SEQ]))
+                      && (i == n - 1 || !seqLess(m_rows[i + 1].values[VTD_SEQ], seq));
+    if (fits) {
+        emit rowChanged(i);
+        return i;
+    }
+    // After the rows of equal sequence, so that those keep their order.
+    int to = 0;
+    for (int k = 0; k < n; ++k)
+        if (k != i && !seqLess(seq, m_rows[k].values[VTD_SEQ]))
+            ++to;
+    emit rowAboutToBeMoved(i, to);
+    m_rows.move(i, to);
+    if (m_current == i)
+        m_current = to;
+    emit rowMoved(i, to);
+    emit rowChanged(to);
+    emit currentRowChanged(m_current);
+    return to;
+}
+
+void DocTypeDataset::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    requireRows();
+    if (beforeDelete)
+        beforeDelete();
+    // A pending change of the row goes with it.
+    m_buffer = {};
+    m_modified = false;
+    const int pos = m_current;
+    emit rowAboutToBeRemoved(pos);
+    Row r = m_rows.takeAt(pos);
+    m_state = State::Browse;
+    m_current = m_rows.isEmpty() ? -1 : std::min(pos, int(m_rows.size()) - 1);
+    // A row the database never saw leaves nothing to apply.
+    if (r.status != Status::Inserted) {
+        r.stamp = m_nextStamp++;
+        m_deleted.append(r);
+    }
+    emit rowRemoved(pos);
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+int DocTypeDataset::changeCount() const
+{
+    int n = int(m_deleted.size());
+    for (const Row &r : m_rows)
+        if (r.status != Status::Unchanged)
+            ++n;
+    return n;
+}
+
+void DocTypeDataset::applyUpdates()
+{
+    checkBrowseMode();
+    enum class Kind { Insert, Update, Delete };
+    struct Step {
+        quint64 stamp;
+        Kind kind;
+        const Row *row;
+    };
+    QList<Step> steps;
+    for (const Row &r : m_rows) {
+        if (r.status == Status::Inserted)
+            steps.append({r.stamp, Kind::Insert, &r});
+        else if (r.status == Status::Modified)
+            steps.append({r.stamp, Kind::Update, &r});
+    }
+    for (const Row &r : m_deleted)
+        steps.append({r.stamp, Kind::Delete, &r});
+    if (steps.isEmpty())
+        return;
+    // The database sees the changes in the order they were made.
+    std::sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) { return a.stamp < b.stamp; });
+
+    const QMetaType intType = QMetaType::fromType<int>();
+    const QMetaType textType = QMetaType::fromType<QString>();
+    QSqlDatabase db = m_conn.db();
+    if (!db.transaction())
+        throwSqlError(db.lastError());
+    QHash<quint64, int> newKeys;
+    try {
+        for (const Step &s : steps) {
+            // Each statement is finished before the commit: the driver keeps an
+            // open INSERT ... RETURNING outside the transaction's reach.
+            QSqlQuery q(db);
+            const Values &v = s.row->values;
+            switch (s.kind) {
+            case Kind::Insert:
+                q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                         "values (?, ?, ?, ?) returning VTD_KEY"));
+                break;
+            case Kind::Update:
+                q.prepare(QStringLiteral("update VLMCTYPEDOC set VTD_SEQ = ?, VTD_DESC_TH = ?, VTD_DESC_EN = ?, "
+                                         "VTD_TITLENAME = ? where VTD_KEY = ?"));
+                break;
+            case Kind::Delete:
+                q.prepare(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"));
+                break;
+            }
+            if (s.kind != Kind::Delete) {
+                q.addBindValue(boundValue(v[VTD_SEQ], intType));
+                q.addBindValue(boundValue(v[VTD_DESC_TH], textType));
+                q.addBindValue(boundValue(v[VTD_DESC_EN], textType));
+                q.addBindValue(boundValue(v[VTD_TITLENAME], textType));
+            }
+            if (s.kind != Kind::Insert)
+                q.addBindValue(boundValue(v[VTD_KEY], intType));
+            if (!q.exec())
+                throwSqlError(q.lastError());
+            if (s.kind == Kind::Insert) {
+                if (!q.next())
+                    throwSqlError(q.lastError(), QStringLiteral("VLMCTYPEDOC: no key returned for a new row"));
+                newKeys.insert(s.row->uid, q.value(0).toInt());
+            } else if (s.kind == Kind::Update && q.numRowsAffected() == 0) {
+                // Someone else removed the row meanwhile; saving over it would
+                // silently lose the administrator's change.
+                throw Error(QStringLiteral("VLMCTYPEDOC: the row with VTD_KEY %1 no longer exists in the database")
+                                .arg(v[VTD_KEY].toInt()));
+            }
+            q.finish();
+        }
+        if (!db.commit())
+            throwSqlError(db.lastError());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+
+    // Committed: the change log is done with.
+    for (Row &r : m_rows) {
+        if (r.status == Status::Inserted)
+            r.values[VTD_KEY] = newKeys.value(r.uid);
+        r.status = Status::Unchanged;
+        r.original = {};
+        r.stamp = 0;
+    }
+    m_deleted.clear();
+}
+
+} // namespace velmic

@@ -1,0 +1,140 @@
+#pragma once
+#include "configdb/dbconnection.h"
+#include <QList>
+#include <QObject>
+#include <QVariant>
+#include <array>
+#include <functional>
+
+namespace velmic {
+
+// The document-type list VLMCTYPEDOC: every row of the table held in memory,
+// kept in VTD_SEQ order, edited one row at a time through a row buffer, with
+// the edits collected in a change log that reaches the database only when it
+// is applied. It behaves as a cached-updates dataset bound to a grid: moves
+// complete a pending edit first, a refusal raised from an event cancels the
+// operation that raised it, and a posted row takes its place by sequence at
+// once.
+class DocTypeDataset : public QObject {
+    Q_OBJECT
+public:
+    enum Field { VTD_KEY = 0, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME, FieldCount };
+    enum class State { Browse, Edit, Insert };
+    using Values = std::array<QVariant, FieldCount>;
+
+    explicit DocTypeDataset(DbConnection &conn, QObject *parent = nullptr);
+
+    static QString fieldName(int field);
+    // Widths of the text columns; 0 for the integer ones.
+    static int fieldSize(int field);
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // Rows the grid shows, a pending new row included.
+    int recordCount() const;
+    // -1 when the list has no row.
+    int currentRow() const { return m_current; }
+    State state() const { return m_state; }
+    bool eof() const { return m_eof; }
+    // The row buffer holds a written value.
+    bool modified() const { return m_modified; }
+
+    // The current row's value, from the row buffer while it is edited.
+    QVariant value(int field) const;
+    // Any row's value as the grid shows it.
+    QVariant value(int row, int field) const;
+    // A row's sequence as an integer; an empty one reads as 0.
+    int seqAt(int row) const;
+    // The current row's value before its edit began; empty for a new row.
+    QVariant originalValue(int field) const;
+
+    // Writes into the current row's buffer, beginning an edit when the row is
+    // browsed. Texts are cut to their column's width; a sequence given as text
+    // must be a whole number, an empty text clears it.
+    void setValue(int field, const QVariant &v);
+
+    void first();
+    void next();
+    void last();
+    // Moves to the row shown at index row; the pending edit is completed
+    // first, and the move then follows that row wherever the post put it.
+    void moveTo(int row);
+    // Posts a pending edit that holds changes, cancels one that holds none.
+    void checkBrowseMode();
+
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Posted inserts and changes and deletions not yet applied.
+    int changeCount() const;
+    bool hasChanges() const { return changeCount() > 0; }
+    // Applies the whole change log in one transaction. When the database
+    // refuses any row, everything is rolled back, the change log stays as it
+    // was and Error carries the database's message. New rows get their keys.
+    void applyUpdates();
+
+    // Events, run as a bound dataset runs them. A before-event refuses by
+    // throwing (Abort silently, Error with a message); the operation then
+    // leaves the list as it was.
+    std::function<void()> beforeInsert;
+    std::function<void()> beforeEdit;
+    std::function<void()> beforePost;
+    std::function<void()> afterPost;
+    std::function<void()> beforeDelete;
+    // Runs right after a value has been written to VTD_SEQ of the current row;
+    // a refusal leaves the value in the row.
+    std::function<void()> seqChange;
+
+signals:
+    void aboutToReset();
+    void resetDone();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    // to is the row's index once it has moved.
+    void rowAboutToBeMoved(int from, int to);
+    void rowMoved(int from, int to);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged(velmic::DocTypeDataset::State state);
+
+private:
+    enum class Status { Unchanged, Inserted, Modified };
+    struct Row {
+        quint64 uid = 0;
+        Values values;
+        Values original; // as stored, for a changed stored row
+        Status status = Status::Unchanged;
+        quint64 stamp = 0; // place of its first change in the change log
+    };
+
+    void requireOpen() const;
+    void requireRows() const;
+    void setCurrent(int row);
+    void setState(State s);
+    int indexOfUid(quint64 uid) const;
+    // Puts the row at index i where its sequence belongs; returns its index.
+    int reposition(int i);
+    static QVariant normalized(int field, const QVariant &v);
+
+    DbConnection &m_conn;
+    bool m_open = false;
+    QList<Row> m_rows;
+    QList<Row> m_deleted;
+    int m_current = -1;
+    State m_state = State::Browse;
+    bool m_eof = false;
+    bool m_modified = false;
+    Values m_buffer;
+    quint64 m_nextUid = 1;
+    quint64 m_nextStamp = 1;
+};
+
+} // namespace velmic

@@ -1,0 +1,229 @@
+#include "configdb/doctypeeditor.h"
+#include "configdb/refscan.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include <QThread>
+#include <climits>
+
+namespace velmic {
+
+using DS = DocTypeDataset;
+
+const QString DocTypeEditor::kCaption = QStringLiteral("ตั้งค่าโปรแกรม");
+const QString DocTypeEditor::kCloseCaption = QStringLiteral("ZorvexHRM Export to SAP");
+const QString DocTypeEditor::kStandardSeq = QStringLiteral("เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้");
+const QString DocTypeEditor::kNeedTitleTh = QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH");
+const QString DocTypeEditor::kNeedTitleEn = QStringLiteral("กรุณาระบุ หัวข้อเอกสาร EN");
+const QString DocTypeEditor::kNeedPrefix = QStringLiteral("กรุณาระบุ อักษรนำหน้าเอกสาร");
+const QString DocTypeEditor::kSaved = QStringLiteral("บันทึกสำเร็จแล้ว");
+const QString DocTypeEditor::kStandardRow = QStringLiteral("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้");
+const QString DocTypeEditor::kAskDelete = QStringLiteral("ต้องการลบรายการนี้");
+const QString DocTypeEditor::kAskSave = QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่");
+
+QString DocTypeEditor::takenText(int n)
+{
+    return QStringLiteral("ลำดับ ") + QString::number(n) + QStringLiteral(" มีข้อมูลแล้ว");
+}
+
+DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
+    : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
+{
+    m_list.beforeInsert = [this] { VLMCTYPEDOCBeforeInsert(); };
+    m_list.beforeEdit = [this] { VLMCTYPEDOCBeforeEdit(); };
+    m_list.beforePost = [this] { VLMCTYPEDOCBeforePost(); };
+    m_list.afterPost = [this] { VLMCTYPEDOCAfterPost(); };
+    m_list.beforeDelete = [this] { VLMCTYPEDOCBeforeDelete(); };
+    m_list.seqChange = [this] { VLMCTYPEDOCVTD_SEQChange(); };
+}
+
+void DocTypeEditor::refuse(int column, const QString &message)
+{
+    emit columnSelected(column, true);
+    throw Error(message);
+}
+
+int DocTypeEditor::currentSeq() const
+{
+    const QVariant v = m_list.value(DS::VTD_SEQ);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+bool DocTypeEditor::sequenceTaken(int n) const
+{
+    if (!m_list.isOpen())
+        return false;
+    const int rows = m_list.recordCount();
+    for (int i = 0; i < rows; ++i) {
+        if (i == m_list.currentRow())
+            continue;
+        const QVariant v = m_list.value(i, DS::VTD_SEQ);
+        if (v.isValid() && v.toInt() == n)
+            return true;
+    }
+    return false;
+}
+
+QList<int> DocTypeEditor::snapshot() const
+{
+    QList<int> seqs;
+    if (!m_list.isOpen())
+        return seqs;
+    for (int i = 0; i < m_list.recordCount(); ++i) {
+        const QVariant v = m_list.value(i, DS::VTD_SEQ);
+        if (v.isValid() && !seqs.contains(v.toInt()))
+            seqs.append(v.toInt());
+    }
+    return seqs;
+}
+
+void DocTypeEditor::openList()
+{
+    if (!m_list.isOpen())
+        m_list.open();
+}
+
+void DocTypeEditor::closeList()
+{
+    m_list.close();
+}
+
+void DocTypeEditor::fillSnapshot()
+{
+    m_list.first();
+    m_list.last();
+}
+
+void DocTypeEditor::rebuildSnapshot()
+{
+    m_list.last();
+}
+
+void DocTypeEditor::VLMCTYPEDOCVTD_SEQChange()
+{
+    const QVariant v = m_list.value(DS::VTD_SEQ);
+    const int n = v.isValid() ? v.toInt() : 0;
+    if (isStandard(n)) {
+        m_list.cancel();
+        refuse(ColSeq, kStandardSeq);
+    }
+    if (v.isValid() && sequenceTaken(n))
+        refuse(ColSeq, takenText(n));
+}
+
+void DocTypeEditor::VLMCTYPEDOCBeforeEdit()
+{
+    const int seq = currentSeq();
+    if (isStandard(seq))
+        throw Abort();
+    oldVTD_SEQ = seq;
+    lApply = true;
+}
+
+void DocTypeEditor::VLMCTYPEDOCBeforeInsert()
+{
+    lApply = true;
+}
+
+void DocTypeEditor::VLMCTYPEDOCBeforePost()
+{
+    if (!lCheck)
+        return;
+    // A new row is always tested, a changed row when its number changed: rows
+    // that already shared a number in the database can still be corrected.
+    const QVariant seq = m_list.value(DS::VTD_SEQ);
+    const bool renumbered = m_list.state() == DS::State::Insert || seq != m_list.originalValue(DS::VTD_SEQ);
+    if (seq.isValid() && renumbered && sequenceTaken(seq.toInt()))
+        refuse(ColSeq, takenText(seq.toInt()));
+    if (isBlankCtl(m_list.value(DS::VTD_DESC_TH).toString()))
+        refuse(ColDescTh, kNeedTitleTh);
+    if (isBlankCtl(m_list.value(DS::VTD_DESC_EN).toString()))
+        refuse(ColDescEn, kNeedTitleEn);
+    if (isBlankCtl(m_list.value(DS::VTD_TITLENAME).toString()))
+        refuse(ColTitleName, kNeedPrefix);
+}
+
+void DocTypeEditor::VLMCTYPEDOCAfterPost()
+{
+    oldVTD_SEQ = 0;
+}
+
+void DocTypeEditor::VLMCTYPEDOCBeforeDelete()
+{
+    if (isStandard(currentSeq()))
+        throw Abort();
+    lApply = true;
+}
+
+void DocTypeEditor::btnApplyClick()
+{
+    if (updateRecord)
+        updateRecord();
+    qint64 highest = 0;
+    if (m_list.recordCount() > 0) {
+        m_list.last();
+        highest = currentSeq();
+    }
+    m_list.append();
+    // 1 to 5 belong to the standard types; proposing one of them would only
+    // earn the refusal.
+    const qint64 proposed = std::max<qint64>(highest + 1, 6);
+    if (proposed <= INT_MAX)
+        m_list.setValue(DS::VTD_SEQ, int(proposed));
+    emit columnSelected(ColDescTh, false);
+    lApply = true;
+}
+
+void DocTypeEditor::btnSave1Click()
+{
+    if (updateRecord)
+        updateRecord();
+    if (m_list.state() != DS::State::Browse)
+        m_list.post();
+    m_list.applyUpdates();
+    lApply = false;
+    m_dialogs.messageBox(kSaved, kCaption, mb::IconInformation | mb::Ok);
+}
+
+void DocTypeEditor::btnDeleteClick()
+{
+    if (updateRecord)
+        updateRecord();
+    if (isStandard(currentSeq())) {
+        m_dialogs.messageBox(kStandardRow, kCaption, mb::IconWarning | mb::Ok);
+        return;
+    }
+    if (m_list.recordCount() == 0)
+        return;
+    if (m_list.state() == DS::State::Insert) {
+        // The database never saw this row: nothing can refer to it yet.
+        if (m_dialogs.messageBox(kAskDelete, kCaption, mb::IconWarning | mb::YesNo) != answer::Yes)
+            return;
+        m_list.cancel();
+        rebuildSnapshot();
+        lApply = true;
+        return;
+    }
+    const bool keep = ConfirmDocTypeDelete(m_ctx.path(QStringLiteral("wwwroot/")),
+                                           m_list.value(DS::VTD_TITLENAME).toString(), m_dialogs);
+    if (keep)
+        return;
+    m_list.remove();
+    QThread::msleep(kDeletePauseMs);
+    rebuildSnapshot();
+    lApply = true;
+}
+
+void DocTypeEditor::FormCloseQuery()
+{
+    if (!lApply)
+        return;
+    if (m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) != answer::Ok)
+        return;
+    if (updateRecord)
+        updateRecord();
+    if (m_list.state() != DS::State::Browse)
+        m_list.post();
+    m_list.applyUpdates();
+}
+
+} // namespace velmic

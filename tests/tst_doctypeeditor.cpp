@@ -1,0 +1,912 @@
+// The document-type list and its rules, without widgets, on real Firebird
+// databases bootstrapped in temporary program folders.
+#include "configdb/configdb.h"
+#include "configdb/doctypedataset.h"
+#include "configdb/doctypeeditor.h"
+#include "core/errors.h"
+#include "support/dbcheck.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+using namespace velmic;
+using DS = DocTypeDataset;
+using State = DocTypeDataset::State;
+
+Q_DECLARE_METATYPE(DocTypeDataset::State)
+
+namespace {
+
+const QString kAbort = QStringLiteral("<abort>");
+const QString kSelect = QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                                       "order by VTD_SEQ, VTD_KEY");
+
+// The refusal an operation ends with: its message, kAbort for a silent one,
+// empty when it went through.
+template <class F>
+QString outcome(F &&f)
+{
+    try {
+        f();
+        return {};
+    } catch (const Abort &) {
+        return kAbort;
+    } catch (const Error &e) {
+        return e.message();
+    }
+}
+
+QString insertSql(const QString &seq, const QString &th, const QString &en, const QString &prefix)
+{
+    return QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                          "values (%1, '%2', '%3', '%4')")
+        .arg(seq, th, en, prefix);
+}
+
+const QStringList kSixAndSeven = {
+    insertSql(QStringLiteral("6"), QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("SIX")),
+    insertSql(QStringLiteral("7"), QStringLiteral("เจ็ด"), QStringLiteral("Seven"), QStringLiteral("SEVEN")),
+};
+
+// A program folder with its configuration database bootstrapped as start-up
+// does it, the statements of setup run on it, and the list opened and shown.
+struct Fixture {
+    TempProgramDir dir;
+    ScriptedDialogs dialogs;
+    ConfigDatabase configDb;
+    DocTypeDataset list;
+    DocTypeEditor editor;
+
+    explicit Fixture(const QStringList &setup = kSixAndSeven)
+        : configDb(dir.context(), QStringLiteral("tst_doctype_%1").arg(++counter)), list(configDb.connection()),
+          editor(list, dir.context(), dialogs)
+    {
+        configDb.OpenConfigDb();
+        configDb.EnsureConfigTables();
+        configDb.SeedStandardDocTypes();
+        for (const QString &sql : setup)
+            exec(sql);
+        editor.openList();
+        editor.lCheck = true;
+        editor.fillSnapshot();
+    }
+
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(configDb.connection().db());
+        if (!q.exec(sql))
+            QTest::qFail(qPrintable(sql + u' ' + q.lastError().text()), __FILE__, __LINE__);
+    }
+
+    QStringList stored() { return DbCheck(dir.configDbPath()).rows(kSelect); }
+
+    // The list as the grid shows it, pending values included.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int r = 0; r < list.recordCount(); ++r) {
+            QStringList cols;
+            for (int f = DS::VTD_SEQ; f < DS::FieldCount; ++f) {
+                const QVariant v = list.value(r, f);
+                cols << (v.isValid() ? v.toString() : QStringLiteral("NULL"));
+            }
+            out << cols.join(u'|');
+        }
+        return out;
+    }
+
+    int rowOf(int seq) const
+    {
+        for (int r = 0; r < list.recordCount(); ++r)
+            if (list.value(r, DS::VTD_SEQ) == QVariant(seq))
+                return r;
+        return -1;
+    }
+
+    void goTo(int seq)
+    {
+        const int r = rowOf(seq);
+        QVERIFY2(r >= 0, qPrintable(QString::number(seq)));
+        list.moveTo(r);
+    }
+
+    // A new row with every text filled, not yet posted.
+    void appendRow(const QVariant &seq, const QString &th = QStringLiteral("ไทย"),
+                   const QString &en = QStringLiteral("English"), const QString &prefix = QStringLiteral("PFX"))
+    {
+        list.append();
+        list.setValue(DS::VTD_DESC_TH, th);
+        list.setValue(DS::VTD_DESC_EN, en);
+        list.setValue(DS::VTD_TITLENAME, prefix);
+        if (seq.isValid())
+            list.setValue(DS::VTD_SEQ, seq);
+    }
+
+    static inline int counter = 0;
+};
+
+QStringList standardRows()
+{
+    return {
+        QStringLiteral("1|ใบจ่ายเงินเดือน|Payslip|Payslip"),
+        QStringLiteral("2|หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ|Certificate of Withholding Tax|PND50"),
+        QStringLiteral("3|ภ.ง.ด.91|PND 91|PND91"),
+        QStringLiteral("4|ภ.ง.ด.3|PND 3|PNDx3"),
+        QStringLiteral("5|รายงานอื่นๆ|Other Documents|OTHER"),
+    };
+}
+
+} // namespace
+
+class TestDocTypeEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- the list
+
+    void loadsInSequenceOrderEmptyFirstAndKeepsTiesInOrder()
+    {
+        Fixture f({insertSql(QStringLiteral("9"), QStringLiteral("ก"), QStringLiteral("A"), QStringLiteral("A")),
+                   insertSql(QStringLiteral("8"), QStringLiteral("ข"), QStringLiteral("B"), QStringLiteral("B")),
+                   insertSql(QStringLiteral("NULL"), QStringLiteral("ค"), QStringLiteral("C"), QStringLiteral("C")),
+                   insertSql(QStringLiteral("8"), QStringLiteral("ง"), QStringLiteral("D"), QStringLiteral("D"))});
+        const QStringList shown = f.shown();
+        QCOMPARE(shown.size(), 9);
+        QCOMPARE(shown.first(), QStringLiteral("NULL|ค|C|C"));
+        QCOMPARE(shown.mid(6), (QStringList{QStringLiteral("8|ข|B|B"), QStringLiteral("8|ง|D|D"),
+                                            QStringLiteral("9|ก|A|A")}));
+        // Show time leaves the cursor on the last row.
+        QCOMPARE(f.list.currentRow(), 8);
+        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 8, 9}));
+
+        // A post that keeps a row among its equals leaves it where it was.
+        f.list.moveTo(6);
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("B2"));
+        f.list.post();
+        QCOMPARE(f.list.currentRow(), 6);
+        QCOMPARE(f.shown().at(6), QStringLiteral("8|ข|B2|B"));
+    }
+
+    void postedRowTakesItsPlaceAtOnce_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("seqs");
+        QTest::addColumn<int>("current");
+        QTest::newRow("6 to 9 goes last") << 6 << "9" << QStringList{"1", "2", "3", "4", "5", "7", "8", "9"} << 7;
+        QTest::newRow("8 to 0 goes first") << 8 << "0" << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"} << 0;
+        QTest::newRow("7 emptied goes first")
+            << 7 << "" << QStringList{"NULL", "1", "2", "3", "4", "5", "6", "8"} << 0;
+        QTest::newRow("6 to 7 when 7 went elsewhere stays")
+            << 6 << "7" << QStringList{"1", "2", "3", "4", "5", "7", "8", "10"} << 5;
+    }
+
+    void postedRowTakesItsPlaceAtOnce()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, seqs);
+        QFETCH(int, current);
+        Fixture f(kSixAndSeven
+                  + QStringList{insertSql(QStringLiteral("8"), QStringLiteral("แปด"), QStringLiteral("Eight"),
+                                          QStringLiteral("EIGHT"))});
+        if (to == QLatin1String("7")) {
+            f.goTo(7);
+            f.list.setValue(DS::VTD_SEQ, 10);
+            f.list.post();
+        }
+        f.goTo(from);
+        const int row = f.list.currentRow();
+        QSignalSpy moved(&f.list, &DS::rowMoved);
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, to); }), QString());
+        QCOMPARE(f.list.currentRow(), row); // not before the post
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        QStringList got;
+        for (const QString &r : f.shown())
+            got << r.section(u'|', 0, 0);
+        QCOMPARE(got, seqs);
+        QCOMPARE(f.list.currentRow(), current);
+        QCOMPARE(f.list.value(DS::VTD_SEQ).toString(), to);
+        QCOMPARE(moved.size(), row == current ? 0 : 1);
+    }
+
+    void movesCompleteThePendingEditFirst()
+    {
+        Fixture f;
+        // Begun and left unchanged: cancelled, nothing logged.
+        f.goTo(6);
+        f.list.edit();
+        f.list.first();
+        QCOMPARE(f.list.state(), State::Browse);
+        QCOMPARE(f.list.changeCount(), 0);
+
+        // Changed: posted by the move, and the move goes to the row asked for
+        // although the post put the rows elsewhere.
+        f.goTo(6);
+        f.list.setValue(DS::VTD_SEQ, 9);
+        const int sevenBefore = f.rowOf(7);
+        f.list.moveTo(sevenBefore);
+        QCOMPARE(f.list.state(), State::Browse);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
+        QCOMPARE(f.list.changeCount(), 1);
+
+        // A refused post stops the move.
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral(" "));
+        QCOMPARE(outcome([&] { f.list.first(); }), DocTypeEditor::kNeedTitleTh);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
+        QCOMPARE(f.list.state(), State::Edit);
+    }
+
+    void insertAppendAndCancel()
+    {
+        Fixture f;
+        f.goTo(3);
+        f.list.insert();
+        QCOMPARE(f.list.state(), State::Insert);
+        QCOMPARE(f.list.currentRow(), 2);
+        QCOMPARE(f.list.recordCount(), 8);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant());
+        // Left untouched: the move drops it.
+        f.list.last();
+        QCOMPARE(f.list.recordCount(), 7);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
+
+        f.list.append();
+        QCOMPARE(f.list.currentRow(), 7);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("x"));
+        f.list.cancel();
+        QCOMPARE(f.list.recordCount(), 7);
+        QCOMPARE(f.list.currentRow(), 6);
+
+        // Deleting a new row that was never posted only drops it.
+        f.goTo(3);
+        f.list.insert();
+        f.list.remove();
+        QCOMPARE(f.list.recordCount(), 7);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(3));
+        QCOMPARE(f.list.changeCount(), 0);
+    }
+
+    void valuesAreCutToTheirColumnsAndSequencesMustBeNumbers_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("error");
+        const QString fifty = QString(50, u'ก');
+        QTest::newRow("Thai title of 51") << int(DS::VTD_DESC_TH) << fifty + u'ข' << QVariant(fifty) << QString();
+        QTest::newRow("English title of 50")
+            << int(DS::VTD_DESC_EN) << QString(50, u'e') << QVariant(QString(50, u'e')) << QString();
+        QTest::newRow("prefix of 25") << int(DS::VTD_TITLENAME) << QString(25, u'P') << QVariant(QString(20, u'P'))
+                                      << QString();
+        QTest::newRow("prefix keeps its blanks") << int(DS::VTD_TITLENAME) << " PND " << QVariant(" PND ") << QString();
+        QTest::newRow("sequence as text") << int(DS::VTD_SEQ) << "12" << QVariant(12) << QString();
+        QTest::newRow("sequence emptied") << int(DS::VTD_SEQ) << "" << QVariant() << QString();
+        QTest::newRow("sequence of letters")
+            << int(DS::VTD_SEQ) << "1a" << QVariant(6) << QStringLiteral("'1a' is not a valid integer value");
+        QTest::newRow("sequence too large") << int(DS::VTD_SEQ) << "2147483648" << QVariant(6)
+                                            << QStringLiteral("'2147483648' is not a valid integer value");
+    }
+
+    void valuesAreCutToTheirColumnsAndSequencesMustBeNumbers()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, error);
+        Fixture f;
+        f.goTo(6);
+        QCOMPARE(outcome([&] { f.list.setValue(field, typed); }), error);
+        QCOMPARE(f.list.value(field), stored);
+    }
+
+    void applyWritesInsertsChangesAndDeletions()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
+        f.list.post();
+        f.goTo(7);
+        f.list.remove();
+        f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
+        f.list.post();
+        QCOMPARE(f.list.changeCount(), 3);
+
+        f.list.applyUpdates();
+        QCOMPARE(f.list.changeCount(), 0);
+        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six changed|SIX"),
+                                                          QStringLiteral("8|แปด|Eight|EIGHT")}));
+        // The new row knows its key, so a later change reaches the same row.
+        const QVariant key = f.list.value(DS::VTD_KEY);
+        QVERIFY(key.isValid());
+        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY from VLMCTYPEDOC where VTD_SEQ = 8")),
+                 QStringList{key.toString()});
+        f.list.setValue(DS::VTD_SEQ, 9);
+        f.list.post();
+        f.list.applyUpdates();
+        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY, VTD_SEQ from VLMCTYPEDOC where "
+                                                                   "VTD_SEQ > 7")),
+                 QStringList{key.toString() + QStringLiteral("|9")});
+    }
+
+    void aRowTheDatabaseRefusesRollsTheWholeApplyBack()
+    {
+        Fixture f(kSixAndSeven
+                  + QStringList{QStringLiteral("alter table VLMCTYPEDOC add constraint CK_EN check (VTD_DESC_EN <> 'BAD')")});
+        const QStringList before = f.stored();
+        f.goTo(6);
+        f.list.remove();
+        f.goTo(7);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("เจ็ดใหม่"));
+        f.list.post();
+        f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("BAD"));
+        f.list.post();
+        f.appendRow(9);
+        f.list.post();
+
+        const QString error = outcome([&] { f.list.applyUpdates(); });
+        QVERIFY2(error.contains(QStringLiteral("CK_EN")), qPrintable(error));
+        QCOMPARE(f.stored(), before);
+        QCOMPARE(f.list.changeCount(), 4);
+        QVERIFY(!f.list.value(f.rowOf(9), DS::VTD_KEY).isValid());
+
+        // Mended, the same change log goes through whole.
+        f.goTo(8);
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
+        f.list.post();
+        f.list.applyUpdates();
+        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("7|เจ็ดใหม่|Seven|SEVEN"),
+                                                          QStringLiteral("8|แปด|Eight|PFX"),
+                                                          QStringLiteral("9|ไทย|English|PFX")}));
+    }
+
+    void aChangeToARowRemovedMeanwhileFailsTheApply()
+    {
+        Fixture f;
+        f.goTo(7);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("ใหม่"));
+        f.list.post();
+        f.exec(QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ = 7"));
+        QVERIFY(outcome([&] { f.list.applyUpdates(); }).contains(QStringLiteral("no longer exists")));
+        QCOMPARE(f.list.changeCount(), 1);
+    }
+
+    // ---- the rules
+
+    void editStart_data()
+    {
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("standard 1") << 1 << false;
+        QTest::newRow("standard 3") << 3 << false;
+        QTest::newRow("standard 5") << 5 << false;
+        QTest::newRow("6") << 6 << true;
+        QTest::newRow("7") << 7 << true;
+    }
+
+    void editStart()
+    {
+        QFETCH(int, seq);
+        QFETCH(bool, edits);
+        Fixture f;
+        f.goTo(seq);
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("x")); }),
+                 edits ? QString() : kAbort);
+        QCOMPARE(f.list.state(), edits ? State::Edit : State::Browse);
+        QCOMPARE(f.editor.lApply, edits);
+        QCOMPARE(f.editor.oldVTD_SEQ, edits ? seq : 0);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        if (edits) {
+            f.list.post();
+            QCOMPARE(f.editor.oldVTD_SEQ, 0);
+        }
+    }
+
+    void insertStartSetsOnlyTheFlag()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.edit();
+        f.list.cancel();
+        f.editor.lApply = false;
+        f.list.insert();
+        QVERIFY(f.editor.lApply);
+        QCOMPARE(f.editor.oldVTD_SEQ, 6);
+    }
+
+    void sequenceCheck_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("rows"); // the list afterwards
+        QTest::addColumn<State>("state");
+        const QStringList std5 = {"1", "2", "3", "4", "5"};
+        // Row 6 has had its Thai title changed before the sequence is typed.
+        QTest::newRow("6 to 2: the row's changes go")
+            << false << "2" << DocTypeEditor::kStandardSeq << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
+        QTest::newRow("6 to 5") << false << "5" << DocTypeEditor::kStandardSeq << QStringList{"6|หก", "7|เจ็ด"}
+                                << State::Browse;
+        QTest::newRow("6 to 7: refused, kept") << false << "7" << QStringLiteral("ลำดับ 7 มีข้อมูลแล้ว")
+                                               << QStringList{"7|ใหม่", "7|เจ็ด"} << State::Edit;
+        QTest::newRow("6 to its own 6") << false << "6" << QString() << QStringList{"6|ใหม่", "7|เจ็ด"} << State::Edit;
+        QTest::newRow("6 to 9") << false << "9" << QString() << QStringList{"9|ใหม่", "7|เจ็ด"} << State::Edit;
+        QTest::newRow("6 emptied") << false << "" << QString() << QStringList{"NULL|ใหม่", "7|เจ็ด"} << State::Edit;
+        QTest::newRow("6 to 0") << false << "0" << QString() << QStringList{"0|ใหม่", "7|เจ็ด"} << State::Edit;
+        QTest::newRow("6 to -3") << false << "-3" << QString() << QStringList{"-3|ใหม่", "7|เจ็ด"} << State::Edit;
+        // A new row is appended after 7 with its Thai title filled.
+        QTest::newRow("new 4: dropped") << true << "4" << DocTypeEditor::kStandardSeq
+                                        << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
+        QTest::newRow("new 6: refused, kept") << true << "6" << QStringLiteral("ลำดับ 6 มีข้อมูลแล้ว")
+                                              << QStringList{"6|หก", "7|เจ็ด", "6|ใหม่"} << State::Insert;
+        QTest::newRow("new 8") << true << "8" << QString() << QStringList{"6|หก", "7|เจ็ด", "8|ใหม่"}
+                               << State::Insert;
+    }
+
+    void sequenceCheck()
+    {
+        QFETCH(bool, newRow);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QStringList, rows);
+        QFETCH(State, state);
+        Fixture f;
+        if (newRow) {
+            f.list.append();
+        } else {
+            f.goTo(6);
+        }
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("ใหม่"));
+        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, typed); }), message);
+        QStringList got;
+        for (const QString &row : f.shown().mid(5))
+            got << row.section(u'|', 0, 1);
+        QCOMPARE(got, rows);
+        QCOMPARE(f.list.state(), state);
+        if (message.isEmpty()) {
+            QCOMPARE(selected.size(), 0);
+        } else {
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColSeq), true}));
+        }
+    }
+
+    void postCheck_data()
+    {
+        QTest::addColumn<QString>("th");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("column");
+        const QString th = QStringLiteral("ไทย");
+        QTest::newRow("all filled") << th << "English" << "P" << QString() << -1;
+        QTest::newRow("both titles empty: Thai first") << "" << "" << "P" << DocTypeEditor::kNeedTitleTh << 1;
+        QTest::newRow("Thai of spaces") << "   " << "English" << "P" << DocTypeEditor::kNeedTitleTh << 1;
+        QTest::newRow("Thai of control characters") << "\t\r\n" << "English" << "P" << DocTypeEditor::kNeedTitleTh << 1;
+        QTest::newRow("English of spaces") << th << "  " << "P" << DocTypeEditor::kNeedTitleEn << 2;
+        QTest::newRow("prefix empty") << th << "English" << "" << DocTypeEditor::kNeedPrefix << 3;
+        QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeEditor::kNeedPrefix << 3;
+        QTest::newRow("texts with blanks around") << " ก " << " E " << " P " << QString() << -1;
+    }
+
+    void postCheck()
+    {
+        QFETCH(QString, th);
+        QFETCH(QString, en);
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
+        QFETCH(int, column);
+        Fixture f;
+        f.appendRow(8, th, en, prefix);
+        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
+        QCOMPARE(outcome([&] { f.list.post(); }), message);
+        if (message.isEmpty()) {
+            QCOMPARE(f.list.state(), State::Browse);
+            // Stored as typed; the trimming only decides emptiness.
+            QCOMPARE(f.shown().last(), QStringLiteral("8|%1|%2|%3").arg(th, en, prefix));
+        } else {
+            QCOMPARE(f.list.state(), State::Insert);
+            QCOMPARE(selected.last(), (QVariantList{column, true}));
+            QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
+        }
+    }
+
+    void aNewRowWithATakenNumberIsRefusedAtItsPost()
+    {
+        Fixture f;
+        QCOMPARE(f.editor.oldVTD_SEQ, 0);
+        f.appendRow(QVariant());
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(7));
+        QCOMPARE(f.list.state(), State::Insert);
+        f.list.setValue(DS::VTD_SEQ, 8);
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        // And the posted 8 is taken for the next one.
+        f.appendRow(QVariant());
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 8); }), DocTypeEditor::takenText(8));
+    }
+
+    void aRenumberedRowFreesItsOldNumber()
+    {
+        Fixture f;
+        f.goTo(7);
+        f.list.setValue(DS::VTD_SEQ, 9);
+        f.list.post();
+        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 6, 9}));
+        f.goTo(6);
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), QString());
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 7, 9}));
+        // And 9 still belongs to the row that took it.
+        f.goTo(7);
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 9); }), DocTypeEditor::takenText(9));
+    }
+
+    void aRefusedPostDoesNotTakeItsNumber()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.setValue(DS::VTD_SEQ, 9);
+        f.list.setValue(DS::VTD_DESC_TH, QString());
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::kNeedTitleTh);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หก"));
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(9));
+    }
+
+    void rowsThatAlreadyShareANumberCanStillBeEdited()
+    {
+        Fixture f(kSixAndSeven
+                  + QStringList{insertSql(QStringLiteral("7"), QStringLiteral("ซ้ำ"), QStringLiteral("Twin"),
+                                          QStringLiteral("TWIN"))});
+        f.goTo(7);
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Seven again"));
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        // Moving one of them onto another's number is still refused.
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 6); }), DocTypeEditor::takenText(6));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(6));
+    }
+
+    void beforeStartUpEndsRowsArePostedUnchecked()
+    {
+        Fixture f;
+        f.editor.lCheck = false;
+        f.appendRow(QVariant(), QString(), QString(), QString());
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        // The sequence check runs all the same when the value is written.
+        f.appendRow(QVariant(), QString(), QString(), QString());
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
+    }
+
+    void add_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<int>("proposed");
+        QTest::newRow("after 7") << kSixAndSeven << 8;
+        QTest::newRow("standard types only") << QStringList() << 6;
+        QTest::newRow("highest below 5")
+            << QStringList{QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ > 3")} << 6;
+        QTest::newRow("empty list") << QStringList{QStringLiteral("delete from VLMCTYPEDOC")} << 6;
+        QTest::newRow("only negative and empty")
+            << QStringList{QStringLiteral("delete from VLMCTYPEDOC"),
+                           insertSql(QStringLiteral("-4"), QStringLiteral("ก"), QStringLiteral("A"), QStringLiteral("A")),
+                           insertSql(QStringLiteral("NULL"), QStringLiteral("ข"), QStringLiteral("B"), QStringLiteral("B"))}
+            << 6;
+        QTest::newRow("after a gap") << QStringList{insertSql(QStringLiteral("40"), QStringLiteral("ก"),
+                                                              QStringLiteral("A"), QStringLiteral("A"))}
+                                     << 41;
+    }
+
+    void add()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(int, proposed);
+        Fixture f(setup);
+        const int before = f.list.recordCount();
+        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
+        f.editor.btnApplyClick();
+        QCOMPARE(f.list.state(), State::Insert);
+        QCOMPARE(f.list.recordCount(), before + 1);
+        QCOMPARE(f.list.currentRow(), before);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(proposed));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), false}));
+        QVERIFY(f.editor.lApply);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+    }
+
+    void addWhileANewRowLacksItsTitleStopsThere()
+    {
+        Fixture f;
+        f.editor.btnApplyClick();
+        QCOMPARE(outcome([&] { f.editor.btnApplyClick(); }), DocTypeEditor::kNeedTitleTh);
+        QCOMPARE(f.list.recordCount(), 8);
+        QCOMPARE(f.list.state(), State::Insert);
+        QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
+    }
+
+    void saveWithNothingPendingStillReports()
+    {
+        Fixture f;
+        f.editor.lApply = true;
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.editor.btnSave1Click();
+        QVERIFY(!f.editor.lApply);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kSaved);
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
+    }
+
+    void saveStoresThePendingRowAndEverythingPosted()
+    {
+        Fixture f;
+        f.goTo(7);
+        f.list.setValue(DS::VTD_SEQ, 12);
+        f.list.post();
+        f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.editor.btnSave1Click();
+        QCOMPARE(f.list.state(), State::Browse);
+        QVERIFY(!f.editor.lApply);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
+                                                          QStringLiteral("8|แปด|Eight|EIGHT"),
+                                                          QStringLiteral("12|เจ็ด|Seven|SEVEN")}));
+    }
+
+    void saveWithANewRowWithoutPrefixAppliesNothing()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.remove();
+        f.editor.btnApplyClick();
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("แปด"));
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
+        const QStringList before = f.stored();
+        QCOMPARE(outcome([&] { f.editor.btnSave1Click(); }), DocTypeEditor::kNeedPrefix);
+        QCOMPARE(f.stored(), before);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QVERIFY(f.editor.lApply);
+        QCOMPARE(f.list.state(), State::Insert);
+        QCOMPARE(f.list.changeCount(), 1);
+    }
+
+    void saveTheDatabaseRefusesKeepsEverythingPending()
+    {
+        Fixture f(kSixAndSeven
+                  + QStringList{QStringLiteral("alter table VLMCTYPEDOC add constraint CK_EN check (VTD_DESC_EN <> 'BAD')")});
+        const QStringList before = f.stored();
+        f.goTo(6);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
+        f.list.post();
+        f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("BAD"));
+        const QString error = outcome([&] { f.editor.btnSave1Click(); });
+        QVERIFY2(error.contains(QStringLiteral("CK_EN")), qPrintable(error));
+        QCOMPARE(f.stored(), before);
+        QVERIFY(f.editor.lApply);
+        QCOMPARE(f.list.changeCount(), 2);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+    }
+
+    void deleteOfAStandardRowWarnsAndKeepsIt_data()
+    {
+        QTest::addColumn<int>("seq");
+        QTest::newRow("1") << 1;
+        QTest::newRow("5") << 5;
+    }
+
+    void deleteOfAStandardRowWarnsAndKeepsIt()
+    {
+        QFETCH(int, seq);
+        Fixture f;
+        f.goTo(seq);
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kStandardRow);
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
+        QCOMPARE(f.list.recordCount(), 7);
+        QVERIFY(!f.editor.lApply);
+        // Nor can the list itself be told to.
+        QCOMPARE(outcome([&] { f.list.remove(); }), kAbort);
+        QCOMPARE(f.list.recordCount(), 7);
+    }
+
+    void deleteOnAnEmptyListDoesNothing()
+    {
+        Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QVERIFY(!f.editor.lApply);
+    }
+
+    void deleteOfAPendingNewRowAsksWithoutScanning_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No keeps it") << answer::No;
+        QTest::newRow("Yes drops it") << answer::Yes;
+    }
+
+    void deleteOfAPendingNewRowAsksWithoutScanning()
+    {
+        QFETCH(int, answer);
+        Fixture f;
+        // A document that would be found if the scan ran.
+        f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/A/B/C/2566_PFX_1.pdf"), "%PDF");
+        f.appendRow(8);
+        f.list.first();
+        f.list.append(); // pending and untouched, without a prefix
+        f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("PFX"));
+        f.editor.lApply = false;
+        f.dialogs.answers.enqueue(answer);
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::YesNo);
+        const bool yes = answer == answer::Yes;
+        QCOMPARE(f.list.recordCount(), yes ? 8 : 9);
+        QCOMPARE(f.list.state(), yes ? State::Browse : State::Insert);
+        QCOMPARE(f.editor.lApply, yes);
+        if (yes)
+            QCOMPARE(f.list.currentRow(), 7);
+    }
+
+    void deleteOfAStoredRowAsksAfterTheScan_data()
+    {
+        QTest::addColumn<QString>("pdf");      // a document under wwwroot, or none
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        const QString found = QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่");
+        QTest::newRow("unused, Yes") << QString() << answer::Yes << DocTypeEditor::kAskDelete;
+        QTest::newRow("unused, No") << QString() << answer::No << DocTypeEditor::kAskDelete;
+        QTest::newRow("in use, Yes") << "A/B/C/2566_six_01.PDF" << answer::Yes << found;
+        QTest::newRow("in use, No") << "A/B/C/2566_six_01.PDF" << answer::No << found;
+        QTest::newRow("too shallow to count") << "A/B/2566_six_01.pdf" << answer::No << DocTypeEditor::kAskDelete;
+    }
+
+    void deleteOfAStoredRowAsksAfterTheScan()
+    {
+        QFETCH(QString, pdf);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        Fixture f;
+        if (!pdf.isEmpty())
+            f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/") + pdf, "%PDF");
+        f.goTo(6);
+        f.dialogs.answers.enqueue(answer);
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.texts(), QStringList{question});
+        const bool yes = answer == answer::Yes;
+        QCOMPARE(f.rowOf(6) >= 0, !yes);
+        QCOMPARE(f.list.changeCount(), yes ? 1 : 0);
+        QCOMPARE(f.editor.lApply, yes);
+        if (yes) {
+            // The cursor ends on the last row, and 6 is free again.
+            QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
+            QVERIFY(!f.editor.sequenceTaken(6));
+            QCOMPARE(f.stored().size(), 7); // not before a save
+        }
+    }
+
+    void deleteOfAPostedNewRowRunsTheScanAndLeavesNothingToApply()
+    {
+        Fixture f;
+        f.appendRow(8);
+        f.list.post();
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.list.recordCount(), 7);
+        QCOMPARE(f.list.changeCount(), 0);
+    }
+
+    void deleteOfARowWithABlankPrefixDoesNothing()
+    {
+        Fixture f({insertSql(QStringLiteral("6"), QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("  "))});
+        f.goTo(6);
+        f.editor.btnDeleteClick();
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QCOMPARE(f.list.recordCount(), 6);
+        QVERIFY(!f.editor.lApply);
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("nothing pending") << false << 0 << false << false;
+        QTest::newRow("Cancel") << true << int(answer::Cancel) << true << false;
+        QTest::newRow("OK") << true << int(answer::Ok) << true << true;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(bool, pending);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+        Fixture f;
+        const QStringList before = f.stored();
+        if (pending) {
+            f.goTo(6);
+            f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
+            f.dialogs.answers.enqueue(answer);
+        }
+        QCOMPARE(outcome([&] { f.editor.FormCloseQuery(); }), QString());
+        QCOMPARE(f.dialogs.shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kAskSave);
+            QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCloseCaption);
+            QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
+        }
+        QStringList expected = before;
+        if (saved)
+            expected[5] = QStringLiteral("6|หก|Six changed|SIX");
+        QCOMPARE(f.stored(), expected);
+    }
+
+    void aCancelledEditStillAsksAtClose()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.edit();
+        f.list.cancel();
+        f.dialogs.answers.enqueue(answer::Cancel);
+        f.editor.FormCloseQuery();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskSave});
+    }
+
+    void closeSaveRefusedKeepsEverything()
+    {
+        Fixture f;
+        const QStringList before = f.stored();
+        f.goTo(7);
+        f.list.remove();
+        f.goTo(6);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
+        f.list.setValue(DS::VTD_DESC_EN, QString());
+        f.dialogs.answers.enqueue(answer::Ok);
+        QCOMPARE(outcome([&] { f.editor.FormCloseQuery(); }), DocTypeEditor::kNeedTitleEn);
+        QCOMPARE(f.stored(), before);
+        QCOMPARE(f.list.state(), State::Edit);
+        QCOMPARE(f.list.changeCount(), 1);
+        QVERIFY(f.editor.lApply);
+    }
+
+    void saveThenCloseAsksNothing()
+    {
+        Fixture f;
+        f.goTo(6);
+        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.editor.btnSave1Click();
+        f.dialogs.clear();
+        f.editor.FormCloseQuery();
+        QCOMPARE(f.dialogs.shown.size(), 0);
+    }
+
+    void showingAClosedListFails()
+    {
+        TempProgramDir dir;
+        ScriptedDialogs dialogs;
+        ConfigDatabase db(dir.context(), QStringLiteral("tst_doctype_closed"));
+        DocTypeDataset list(db.connection());
+        DocTypeEditor editor(list, dir.context(), dialogs);
+        QVERIFY(outcome([&] { editor.fillSnapshot(); }).contains(QStringLiteral("closed dataset")));
+        QVERIFY(outcome([&] { editor.btnApplyClick(); }).contains(QStringLiteral("closed dataset")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocTypeEditor)
+#include "tst_doctypeeditor.moc"

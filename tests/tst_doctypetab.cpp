@@ -1,0 +1,767 @@
+// The document-type tab through its real grid and buttons, offscreen, on real
+// Firebird databases bootstrapped in temporary program folders.
+#include "app/doctypetab.h"
+#include "configdb/configdb.h"
+#include "core/errors.h"
+#include "support/dbcheck.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace velmic;
+using DS = DocTypeDataset;
+using State = DocTypeDataset::State;
+
+namespace {
+
+const QString kSelect = QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                                       "order by VTD_SEQ, VTD_KEY");
+
+QString insertSql(int seq, const QString &th, const QString &en, const QString &prefix)
+{
+    return QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                          "values (%1, '%2', '%3', '%4')")
+        .arg(seq)
+        .arg(th, en, prefix);
+}
+
+const QStringList kSixAndSeven = {
+    insertSql(6, QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("SIX")),
+    insertSql(7, QStringLiteral("เจ็ด"), QStringLiteral("Seven"), QStringLiteral("SEVEN")),
+};
+
+QString report(const QString &message)
+{
+    return errorReportText(message);
+}
+
+// The tab in a window of its own, over a configuration database bootstrapped
+// as start-up does it, shown, with start-up finished.
+struct Fixture {
+    TempProgramDir dir;
+    ScriptedDialogs dialogs;
+    ConfigDatabase configDb;
+    QWidget window;
+    DocTypeTab *tab = nullptr;
+
+    explicit Fixture(const QStringList &setup = kSixAndSeven)
+        : configDb(dir.context(), QStringLiteral("tst_doctypetab_%1").arg(++counter))
+    {
+        configDb.OpenConfigDb();
+        configDb.EnsureConfigTables();
+        configDb.SeedStandardDocTypes();
+        for (const QString &sql : setup) {
+            QSqlQuery q(configDb.connection().db());
+            if (!q.exec(sql))
+                QTest::qFail(qPrintable(sql + u' ' + q.lastError().text()), __FILE__, __LINE__);
+        }
+        tab = new DocTypeTab(configDb.connection(), dir.context(), dialogs, &window);
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(tab);
+        window.resize(583, 336);
+        tab->openList();
+        tab->editor().lCheck = true;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            QTest::qFail("window not active", __FILE__, __LINE__);
+        tab->fillSnapshot();
+        grid()->setFocus();
+    }
+
+    DocTypeGrid *grid() const { return tab->DBGridEh1; }
+    DocTypeModel *model() const { return tab->DataSource1; }
+    DS &list() const { return tab->VLMCTYPEDOC(); }
+    DocTypeEditor &editor() const { return tab->editor(); }
+    QWidget *cellEditor() const { return grid()->delegate()->openEditor(); }
+
+    QStringList stored() const { return DbCheck(dir.configDbPath()).rows(kSelect); }
+
+    // The rows as the grid shows them.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            QStringList cols;
+            for (int c = 0; c < model()->columnCount(); ++c)
+                cols << model()->index(r, c).data().toString();
+            out << cols.join(u'|');
+        }
+        return out;
+    }
+
+    QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
+
+    int rowOf(int seq) const
+    {
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (cell(r, 0) == QString::number(seq))
+                return r;
+        return -1;
+    }
+
+    QPoint centreOf(int row, int column) const
+    {
+        return grid()->visualRect(model()->index(row, column)).center();
+    }
+
+    void click(int row, int column)
+    {
+        grid()->scrollTo(model()->index(row, column));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centreOf(row, column));
+    }
+
+    // Typing into the current cell, as the administrator does: the first key
+    // opens the cell editor, the others go to it. Thai letters cannot be sent
+    // as key events here, so for them the editor is opened with F2 and they
+    // are inserted as typed text.
+    void type(const QString &text)
+    {
+        bool latin = true;
+        for (QChar c : text)
+            latin = latin && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        QWidget *ed = cellEditor();
+        if (!ed) {
+            if (latin)
+                QTest::keyClick(grid(), text.at(0).toLatin1());
+            else
+                QTest::keyClick(grid(), Qt::Key_F2);
+            ed = cellEditor();
+            QVERIFY2(ed, "no cell editor opened");
+            if (latin) {
+                QVERIFY(QApplication::focusWidget() == ed);
+                QTest::keyClicks(ed, text.mid(1));
+                return;
+            }
+        }
+        auto *e = qobject_cast<QLineEdit *>(ed);
+        QVERIFY(e);
+        if (latin) {
+            QTest::keyClicks(e, text);
+        } else {
+            e->selectAll();
+            e->insert(text);
+        }
+    }
+
+    // Clicks a cell, types into it and ends with key (the editor's Enter by
+    // default).
+    void typeInto(int row, int column, const QString &text, Qt::Key end = Qt::Key_Return)
+    {
+        click(row, column);
+        type(text);
+        key(end);
+    }
+
+    void key(Qt::Key k)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : grid(), k);
+        // The cell editor writes its Enter after the key has been handled.
+        QCoreApplication::processEvents();
+    }
+
+    void press(QToolButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    QPoint current() const { return {grid()->currentIndex().row(), grid()->currentIndex().column()}; }
+
+    static inline int counter = 0;
+};
+
+QStringList standardRows()
+{
+    return {
+        QStringLiteral("1|ใบจ่ายเงินเดือน|Payslip|Payslip"),
+        QStringLiteral("2|หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ|Certificate of Withholding Tax|PND50"),
+        QStringLiteral("3|ภ.ง.ด.91|PND 91|PND91"),
+        QStringLiteral("4|ภ.ง.ด.3|PND 3|PNDx3"),
+        QStringLiteral("5|รายงานอื่นๆ|Other Documents|OTHER"),
+    };
+}
+
+} // namespace
+
+class TestDocTypeTab : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutOfTheTab()
+    {
+        Fixture f;
+        QCOMPARE(f.tab->btnSave1->text(), QStringLiteral("บันทึก"));
+        QCOMPARE(f.tab->btnApply->text(), QStringLiteral("เพิ่ม"));
+        QCOMPARE(f.tab->btnDelete->text(), QStringLiteral("ลบ"));
+        QCOMPARE(f.tab->btnSave1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(f.model()->columnCount(), 4);
+        const QStringList titles = {"ลำดับ", "หัวข้อเอกสารภาษาไทย", "หัวข้อเอกสารอังกฤษ", "อักษรนำหน้าเอกสาร"};
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(f.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titles[c]);
+            QCOMPARE(f.model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole), QVariant(Qt::AlignCenter));
+        }
+        QCOMPARE(f.grid()->columnWidth(1), 150);
+        QCOMPARE(f.grid()->columnWidth(2), 150);
+        QCOMPARE(f.grid()->columnWidth(3), 120);
+        QCOMPARE(f.shown(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
+                                                          QStringLiteral("7|เจ็ด|Seven|SEVEN")}));
+        // Show time leaves the cursor on the last row.
+        QCOMPARE(f.current().x(), 6);
+    }
+
+    void standardRowsArePaleYellow()
+    {
+        Fixture f({insertSql(6, QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("SIX")),
+                   insertSql(0, QStringLiteral("ศูนย์"), QStringLiteral("Zero"), QStringLiteral("ZERO")),
+                   insertSql(100, QStringLiteral("ร้อย"), QStringLiteral("Hundred"), QStringLiteral("HUNDRED")),
+                   QStringLiteral("insert into VLMCTYPEDOC (VTD_DESC_TH) values ('ว่าง')")});
+        const QColor yellow(255, 255, 225);
+        for (int r = 0; r < f.model()->rowCount(); ++r) {
+            const int seq = f.cell(r, 0).toInt();
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(f.model()->index(r, c).data(Qt::BackgroundRole).value<QColor>(),
+                         seq >= 1 && seq <= 5 ? yellow : QColor(Qt::white));
+        }
+        // A renumbered row takes the colour of its new number.
+        f.typeInto(f.rowOf(6), 0, QStringLiteral("40"));
+        QCOMPARE(f.model()->index(f.list().currentRow(), 1).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(Qt::white));
+    }
+
+    void typingIntoAStandardRowDoesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a letter") << "key";
+        QTest::newRow("F2") << "F2";
+        QTest::newRow("double click") << "double";
+    }
+
+    void typingIntoAStandardRowDoesNothing()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        const int row = f.rowOf(3);
+        f.click(row, 1);
+        QCOMPARE(f.current(), QPoint(row, 1));
+        if (how == QLatin1String("key"))
+            QTest::keyClick(f.grid(), 'x');
+        else if (how == QLatin1String("F2"))
+            QTest::keyClick(f.grid(), Qt::Key_F2);
+        else
+            QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(row, 1));
+        QVERIFY(!f.cellEditor());
+        QCOMPARE(f.list().state(), State::Browse);
+        QCOMPARE(f.cell(row, 1), QStringLiteral("ภ.ง.ด.91"));
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QVERIFY(!f.editor().lApply);
+    }
+
+    void deleteOnRow5WarnsAndKeepsIt()
+    {
+        Fixture f;
+        f.click(f.rowOf(5), 2);
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnDelete);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kStandardRow});
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.rowOf(5), 4);
+        QVERIFY(!f.editor().lApply);
+    }
+
+    void sixToTwoDiscardsTheRowsChanges()
+    {
+        Fixture f;
+        const int row = f.rowOf(6);
+        f.typeInto(row, 2, QStringLiteral("Six changed"));
+        QCOMPARE(f.cell(row, 2), QStringLiteral("Six changed"));
+        f.typeInto(row, 0, QStringLiteral("2"));
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::kStandardSeq)});
+        QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six|SIX"));
+        QCOMPARE(f.list().state(), State::Browse);
+        QCOMPARE(f.current(), QPoint(row, 0));
+        QVERIFY(f.grid()->hasFocus());
+        QVERIFY(f.editor().lApply); // an edit began
+    }
+
+    void aTakenNumberIsRefusedAndKeptInTheCell()
+    {
+        Fixture f;
+        const int row = f.rowOf(6);
+        f.typeInto(row, 0, QStringLiteral("7"));
+        const QString taken = report(QStringLiteral("ลำดับ 7 มีข้อมูลแล้ว"));
+        QCOMPARE(f.dialogs.errors(), QStringList{taken});
+        QCOMPARE(f.cell(row, 0), QStringLiteral("7"));
+        QCOMPARE(f.list().state(), State::Edit);
+
+        // Every attempt to leave the row is refused until the number changes.
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.dialogs.errors(), (QStringList{taken, taken}));
+        QCOMPARE(f.current(), QPoint(row, 0));
+        f.click(1, 1);
+        QCOMPARE(f.dialogs.errors().size(), 3);
+        QCOMPARE(f.current(), QPoint(row, 0));
+        QCOMPARE(f.cell(row, 0), QStringLiteral("7"));
+
+        f.typeInto(row, 0, QStringLiteral("8"));
+        QCOMPARE(f.dialogs.errors().size(), 3);
+        f.click(1, 1);
+        QCOMPARE(f.current(), QPoint(1, 1));
+        QCOMPARE(f.shown().last(), QStringLiteral("8|หก|Six|SIX"));
+    }
+
+    void aRefusedCellKeepsTheCursorWithOneMessage_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Tab") << "tab";
+        QTest::newRow("Down") << "down";
+        QTest::newRow("click on another row") << "row";
+        QTest::newRow("click on the same row") << "cell";
+    }
+
+    void aRefusedCellKeepsTheCursorWithOneMessage()
+    {
+        QFETCH(QString, leave);
+        Fixture f;
+        const int row = f.rowOf(6);
+        f.click(row, 0);
+        f.type(QStringLiteral("7"));
+        QVERIFY(f.cellEditor());
+        if (leave == QLatin1String("tab"))
+            f.key(Qt::Key_Tab);
+        else if (leave == QLatin1String("down"))
+            f.key(Qt::Key_Down);
+        else
+            f.click(leave == QLatin1String("row") ? 2 : row, 2);
+        QCOMPARE(f.dialogs.errors(), QStringList{report(QStringLiteral("ลำดับ 7 มีข้อมูลแล้ว"))});
+        QCOMPARE(f.current(), QPoint(row, 0));
+        QVERIFY(f.grid()->hasFocus());
+        QCOMPARE(f.cell(row, 0), QStringLiteral("7"));
+        QCOMPARE(f.list().state(), State::Edit);
+    }
+
+    void renumberingSevenToNineFreesSeven()
+    {
+        Fixture f;
+        f.typeInto(f.rowOf(7), 0, QStringLiteral("9"));
+        f.key(Qt::Key_Up); // leaves the row: posted
+        QCOMPARE(f.list().state(), State::Browse);
+        f.typeInto(f.rowOf(6), 0, QStringLiteral("7"));
+        f.key(Qt::Key_Up);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QCOMPARE(f.shown().mid(5), (QStringList{QStringLiteral("7|หก|Six|SIX"), QStringLiteral("9|เจ็ด|Seven|SEVEN")}));
+    }
+
+    void addAfterSevenGivesEightWithTheThaiTitleSelected()
+    {
+        Fixture f;
+        f.click(2, 2);
+        f.press(f.tab->btnApply);
+        QCOMPARE(f.model()->rowCount(), 8);
+        QCOMPARE(f.cell(7, 0), QStringLiteral("8"));
+        QCOMPARE(f.current(), QPoint(7, 1));
+        QCOMPARE(f.list().state(), State::Insert);
+        QVERIFY(f.editor().lApply);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+
+        // The administrator goes on typing from there.
+        f.type(QStringLiteral("แปด"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("Eight"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("EIGHT"));
+        f.key(Qt::Key_Return);
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.stored().last(), QStringLiteral("8|แปด|Eight|EIGHT"));
+    }
+
+    void addOnAnEmptyListGivesSix()
+    {
+        Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
+        QCOMPARE(f.model()->rowCount(), 0);
+        f.press(f.tab->btnApply);
+        QCOMPARE(f.shown(), QStringList{QStringLiteral("6|||")});
+        QCOMPARE(f.current(), QPoint(0, 1));
+        QCOMPARE(f.dialogs.shown.size(), 0);
+    }
+
+    void aNewRowWithMissingTextsIsRefused_data()
+    {
+        QTest::addColumn<QString>("th");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("column");
+        QTest::newRow("both titles empty: only the Thai message") << "" << "" << DocTypeEditor::kNeedTitleTh << 1;
+        QTest::newRow("Thai title of spaces") << "   " << "Eight" << DocTypeEditor::kNeedTitleTh << 1;
+        QTest::newRow("English title of spaces") << "แปด" << "  " << DocTypeEditor::kNeedTitleEn << 2;
+        QTest::newRow("no prefix") << "แปด" << "Eight" << DocTypeEditor::kNeedPrefix << 3;
+    }
+
+    void aNewRowWithMissingTextsIsRefused()
+    {
+        QFETCH(QString, th);
+        QFETCH(QString, en);
+        QFETCH(QString, message);
+        QFETCH(int, column);
+        Fixture f;
+        // Inserted with the grid's Insert key above the row with 6.
+        const int row = f.rowOf(6);
+        f.click(row, 0);
+        QTest::keyClick(f.grid(), Qt::Key_Insert);
+        QCOMPARE(f.list().state(), State::Insert);
+        QCOMPARE(f.current().x(), row);
+        QCOMPARE(f.model()->rowCount(), 8);
+        f.type(QStringLiteral("8"));
+        if (!th.isEmpty()) {
+            f.key(Qt::Key_Tab);
+            f.type(th);
+        }
+        if (!en.isEmpty()) {
+            f.key(Qt::Key_Tab);
+            f.type(en);
+        }
+        f.key(Qt::Key_Return);
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.dialogs.errors(), QStringList{report(message)});
+        QCOMPARE(f.current(), QPoint(row, column));
+        QVERIFY(f.grid()->hasFocus());
+        QCOMPARE(f.list().state(), State::Insert);
+        QCOMPARE(f.cell(row, 0), QStringLiteral("8"));
+    }
+
+    void escapeCancelsTheRow()
+    {
+        Fixture f;
+        const int row = f.rowOf(6);
+        f.typeInto(row, 2, QStringLiteral("Six changed"));
+        f.click(row, 1);
+        f.type(QStringLiteral("abc"));
+        // The first Esc drops what the cell editor holds, the second the row's changes.
+        f.key(Qt::Key_Escape);
+        QVERIFY(!f.cellEditor());
+        QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six changed|SIX"));
+        QCOMPARE(f.list().state(), State::Edit);
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six|SIX"));
+        QCOMPARE(f.list().state(), State::Browse);
+
+        // Esc in a cell editor left as it was cancels the row at once.
+        f.typeInto(row, 2, QStringLiteral("Six changed"));
+        f.click(row, 3);
+        QTest::keyClick(f.grid(), Qt::Key_F2);
+        QVERIFY(f.cellEditor());
+        f.key(Qt::Key_Escape);
+        QVERIFY(!f.cellEditor());
+        QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six|SIX"));
+        QCOMPARE(f.list().state(), State::Browse);
+
+        // A new row goes altogether.
+        QTest::keyClick(f.grid(), Qt::Key_Insert);
+        f.type(QStringLiteral("8"));
+        f.key(Qt::Key_Return);
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.list().state(), State::Browse);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+    }
+
+    void theGridNeitherAppendsNorDeletes()
+    {
+        Fixture f;
+        f.click(6, 1);
+        f.key(Qt::Key_Down);
+        f.key(Qt::Key_PageDown);
+        f.click(6, 3);
+        f.key(Qt::Key_Tab);
+        QCOMPARE(f.current(), QPoint(6, 3));
+        f.click(0, 0);
+        QTest::keyClick(f.grid(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(f.current(), QPoint(0, 0));
+        QTest::keyClick(f.grid(), Qt::Key_Delete);
+        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.list().state(), State::Browse);
+        QCOMPARE(f.list().changeCount(), 0);
+    }
+
+    void cellEditorsLimitWhatIsTyped_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("Thai title") << 1 << QString(55, u'a') << QString(50, u'a');
+        QTest::newRow("English title") << 2 << QString(51, u'b') << QString(50, u'b');
+        QTest::newRow("prefix") << 3 << QString(25, u'P') << QString(20, u'P');
+        QTest::newRow("sequence: digits only") << 0 << "1x2y" << "12";
+        QTest::newRow("sequence: a sign") << 0 << "-8" << "-8";
+    }
+
+    void cellEditorsLimitWhatIsTyped()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.typeInto(f.rowOf(7), column, typed);
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QCOMPARE(f.cell(f.list().currentRow(), column), kept);
+    }
+
+    void saveWithANewRowWithoutPrefixAppliesNothing()
+    {
+        Fixture f;
+        const QStringList before = f.stored();
+        f.typeInto(f.rowOf(7), 2, QStringLiteral("Seven changed"));
+        f.press(f.tab->btnApply);
+        f.type(QStringLiteral("แปด"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("Eight"));
+        // Still in its cell editor when the button is pressed.
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::kNeedPrefix)});
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.current(), QPoint(7, 3));
+        QCOMPARE(f.shown().last(), QStringLiteral("8|แปด|Eight|"));
+        QCOMPARE(f.stored(), before);
+        QVERIFY(f.editor().lApply);
+    }
+
+    void saveWithNothingPendingStillReports()
+    {
+        Fixture f;
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
+        QVERIFY(!f.editor().lApply);
+    }
+
+    void saveTakesTheTextStillInTheCellEditor()
+    {
+        Fixture f;
+        f.click(f.rowOf(6), 2);
+        f.type(QStringLiteral("Sixth"));
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.stored().at(5), QStringLiteral("6|หก|Sixth|SIX"));
+    }
+
+    void deleteOfAPostedNewRowRunsTheScan()
+    {
+        Fixture f;
+        f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/slot1/2566/01/2566_NEW_0001.pdf"), "%PDF");
+        f.press(f.tab->btnApply);
+        f.type(QStringLiteral("แปด"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("Eight"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("new"));
+        f.key(Qt::Key_Up); // posted
+        QCOMPARE(f.list().state(), State::Browse);
+        f.click(7, 1);
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.press(f.tab->btnDelete);
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList{QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่")});
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.current().x(), 6);
+        QCOMPARE(f.list().changeCount(), 0);
+    }
+
+    void deleteOfAPendingNewRowAsksOnly()
+    {
+        Fixture f;
+        f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/slot1/2566/01/2566_NEW_0001.pdf"), "%PDF");
+        f.press(f.tab->btnApply);
+        f.key(Qt::Key_Tab);
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("NEW"));
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.press(f.tab->btnDelete);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.list().state(), State::Browse);
+    }
+
+    void deleteOfAStoredRowTakesEffectAtTheSave()
+    {
+        Fixture f;
+        f.click(f.rowOf(6), 1);
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.press(f.tab->btnDelete);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.shown().mid(5), QStringList{QStringLiteral("7|เจ็ด|Seven|SEVEN")});
+        QCOMPARE(f.current().x(), 5);
+        QCOMPARE(f.stored().size(), 7);
+        // 6 is free again at once.
+        f.press(f.tab->btnApply);
+        QCOMPARE(f.cell(6, 0), QStringLiteral("8"));
+        f.typeInto(6, 0, QStringLiteral("6"));
+        QCOMPARE(f.dialogs.errors(), QStringList());
+    }
+
+    void closeWithPendingChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("OK saves") << int(answer::Ok) << true;
+        QTest::newRow("Cancel drops") << int(answer::Cancel) << false;
+    }
+
+    void closeWithPendingChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        Fixture f;
+        const QStringList before = f.stored();
+        f.typeInto(f.rowOf(7), 0, QStringLiteral("9"));
+        f.click(f.rowOf(6), 2);
+        f.type(QStringLiteral("Sixth")); // still in the cell editor
+        f.dialogs.answers.enqueue(answer);
+        f.tab->closeQuery(); // returns: the window may close
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskSave});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCloseCaption);
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
+        f.tab->closeList();
+        QStringList expected = before;
+        if (saved) {
+            expected[5] = QStringLiteral("6|หก|Sixth|SIX");
+            expected[6] = QStringLiteral("9|เจ็ด|Seven|SEVEN");
+        }
+        QCOMPARE(f.stored(), expected);
+    }
+
+    void closeWithARefusedRowKeepsTheWindowOpen()
+    {
+        Fixture f;
+        const QStringList before = f.stored();
+        const int row = f.rowOf(6);
+        f.typeInto(row, 1, QStringLiteral("หกใหม่"));
+        f.click(row, 2);
+        QTest::keyClick(f.grid(), Qt::Key_F2);
+        qobject_cast<QLineEdit *>(f.cellEditor())->clear();
+        f.key(Qt::Key_Return);
+        f.dialogs.answers.enqueue(answer::Ok);
+        bool refused = false;
+        try {
+            f.tab->closeQuery();
+        } catch (const Error &e) {
+            refused = e.message() == DocTypeEditor::kNeedTitleEn;
+        }
+        QVERIFY(refused);
+        QCOMPARE(f.current(), QPoint(row, 2));
+        QCOMPARE(f.stored(), before);
+        QVERIFY(f.editor().lApply);
+        QCOMPARE(f.list().state(), State::Edit);
+    }
+
+    void aRowTheDatabaseRefusesRollsTheWholeSaveBack()
+    {
+        Fixture f(kSixAndSeven
+                  + QStringList{QStringLiteral("alter table VLMCTYPEDOC add constraint CK_EN check (VTD_DESC_EN <> 'BAD')")});
+        const QStringList before = f.stored();
+        f.typeInto(f.rowOf(6), 1, QStringLiteral("หกใหม่"));
+        f.click(f.rowOf(7), 1);
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.press(f.tab->btnDelete);
+        f.press(f.tab->btnApply);
+        f.type(QStringLiteral("แปด"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("BAD"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("EIGHT"));
+        f.key(Qt::Key_Return);
+        f.dialogs.clear();
+        f.press(f.tab->btnSave1);
+
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+        QVERIFY2(f.dialogs.shown[0].text.contains(QStringLiteral("CK_EN")), qPrintable(f.dialogs.shown[0].text));
+        QCOMPARE(f.stored(), before);
+        QVERIFY(f.editor().lApply);
+        // 7 went, so the new row took 7.
+        const QStringList pending = {QStringLiteral("6|หกใหม่|Six|SIX"), QStringLiteral("7|แปด|BAD|EIGHT")};
+        QCOMPARE(f.shown().mid(5), pending);
+
+        // The close question's save fails the same way and keeps the window.
+        f.dialogs.answers.enqueue(answer::Ok);
+        bool refused = false;
+        try {
+            f.tab->closeQuery();
+        } catch (const Error &e) {
+            refused = e.message().contains(QStringLiteral("CK_EN"));
+        }
+        QVERIFY(refused);
+        QCOMPARE(f.stored(), before);
+
+        // Mended, everything that was pending is saved together.
+        f.typeInto(6, 2, QStringLiteral("Eight"));
+        f.dialogs.clear();
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หกใหม่|Six|SIX"),
+                                                           QStringLiteral("7|แปด|Eight|EIGHT")}));
+    }
+
+    void aSavedStateReadsBackAsTheGridShowsIt()
+    {
+        Fixture f;
+        f.typeInto(f.rowOf(7), 0, QStringLiteral("12"));
+        f.typeInto(f.rowOf(6), 3, QStringLiteral(" SIX "));
+        f.press(f.tab->btnApply);
+        QCOMPARE(f.cell(f.list().currentRow(), 0), QStringLiteral("13"));
+        f.type(QStringLiteral("สิบสาม"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("Thirteen"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("T13"));
+        f.key(Qt::Key_Up); // leaves the row: posted
+        QCOMPARE(f.list().state(), State::Browse);
+        f.click(f.rowOf(6), 0);
+        QTest::keyClick(f.grid(), Qt::Key_Insert);
+        f.type(QStringLiteral("9"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("เก้า"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("Nine"));
+        f.key(Qt::Key_Tab);
+        f.type(QStringLiteral("NINE"));
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->btnSave1);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.stored(), f.shown());
+        QCOMPARE(f.shown().mid(5), (QStringList{QStringLiteral("6|หก|Six| SIX "), QStringLiteral("9|เก้า|Nine|NINE"),
+                                                QStringLiteral("12|เจ็ด|Seven|SEVEN"),
+                                                QStringLiteral("13|สิบสาม|Thirteen|T13")}));
+
+        // And a tab opened afresh on the database shows the same.
+        ConfigDatabase again(f.dir.context(), QStringLiteral("tst_doctypetab_again"));
+        again.OpenConfigDb();
+        DocTypeTab fresh(again.connection(), f.dir.context(), f.dialogs);
+        fresh.openList();
+        QStringList freshRows;
+        for (int r = 0; r < fresh.DataSource1->rowCount(); ++r) {
+            QStringList cols;
+            for (int c = 0; c < 4; ++c)
+                cols << fresh.DataSource1->index(r, c).data().toString();
+            freshRows << cols.join(u'|');
+        }
+        QCOMPARE(freshRows, f.shown());
+    }
+};
+
+QTEST_MAIN(TestDocTypeTab)
+#include "tst_doctypetab.moc"
