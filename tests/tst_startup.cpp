@@ -1,5 +1,7 @@
 #include "app/configvelmicform.h"
+#include "app/doctypetab.h"
 #include "app/fields.h"
+#include <QToolButton>
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
@@ -157,6 +159,33 @@ private slots:
                                         .arg(p.configDbPath())
                                         .toUtf8();
         QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), expected);
+    }
+
+    void closingWithPendingChanges()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        TConfigVelmicForm form(p.context(), dialogs);
+        form.show();
+        // Add leaves a new row without titles pending.
+        form.docTypeTab->btnApply->click();
+        QVERIFY(form.lApply());
+        dialogs.clear();
+
+        // OK: the save refuses the row, its message is shown and the window stays.
+        dialogs.answers.enqueue(velmic::answer::Ok);
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"),
+                                                QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")}));
+        QCOMPARE(dialogs.shown.first().caption, QStringLiteral("ZorvexHRM Export to SAP"));
+        QVERIFY(form.lApply());
+
+        // Cancel: the window closes and nothing is saved.
+        dialogs.answers.enqueue(velmic::answer::Cancel);
+        QVERIFY(form.close());
+        QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
+                 QStringList{QStringLiteral("5")});
     }
 
     void closingWithoutPendingChangesAsksNothing()
