@@ -364,7 +364,9 @@ private slots:
     {
         Fixture f;
         f.click(2, 2);
+        f.grid()->clearFocus();
         f.press(f.tab->btnApply);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.grid()));
         QCOMPARE(f.model()->rowCount(), 8);
         QCOMPARE(f.cell(7, 0), QStringLiteral("8"));
         QCOMPARE(f.current(), QPoint(7, 1));

@@ -169,7 +169,8 @@ void DocTypeEditor::btnApplyClick()
     const qint64 proposed = std::max<qint64>(highest + 1, 6);
     if (proposed <= INT_MAX)
         m_list.setValue(DS::VTD_SEQ, int(proposed));
-    emit columnSelected(ColDescTh, false);
+    // The button takes no focus; the administrator types the title next.
+    emit columnSelected(ColDescTh, true);
     lApply = true;
 }
 
