@@ -1,11 +1,13 @@
 #include "app/configvelmicform.h"
 #include "app/messageboxdialogs.h"
+#include "app/toolbar.h"
 #include <QApplication>
 #include <QFileInfo>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(velmic::applicationIcon());
     const velmic::AppContext ctx = velmic::AppContext::forProgramDir(
         QCoreApplication::applicationDirPath(), QStringLiteral(VELMIC_CONNDEFS_PATH));
     velmic::MessageBoxDialogs dialogs(

@@ -37,6 +37,25 @@ QIcon glyphIcon(Glyph g)
 
 } // namespace
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x48, 0x3D, 0x8B));
+        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
+        const qreal s = size / 16.0;
+        p.setPen(QPen(Qt::white, 1.8 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4 * s, 4 * s), QPointF(8 * s, 12 * s), QPointF(12 * s, 4 * s)}));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 QFrame *makeToolBar(QWidget *page, const QString &objectName)
 {
     auto *bar = new QFrame(page);

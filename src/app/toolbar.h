@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QIcon>
 #include <QToolButton>
 
 namespace velmic {
@@ -13,5 +14,8 @@ QFrame *makeToolBar(QWidget *page, const QString &objectName);
 // A flat tool-bar button, 65 x 23, picture left of the caption; it takes no
 // keyboard focus, so pressing it leaves the focus where the administrator was.
 QToolButton *addToolButton(QFrame *bar, const QString &objectName, const QString &caption, Glyph glyph);
+
+// The program's icon: a white "V" on the tool bar's slate blue.
+QIcon applicationIcon();
 
 } // namespace velmic

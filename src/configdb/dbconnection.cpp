@@ -128,6 +128,8 @@ void DbConnection::open()
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
         db.setDatabaseName(buildOdbcConnectionString(m_params, QStringLiteral(VELMIC_MSSQL_ODBC_DRIVER)));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeoutSeconds));
+    } else if (driverId.isEmpty()) {
+        throw Error(QStringLiteral("No database driver given: the connection definition has no DriverID"));
     } else {
         throw Error(QStringLiteral("Unknown database driver ID \"%1\"").arg(param(QStringLiteral("DriverID"))));
     }
