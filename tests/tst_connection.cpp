@@ -4,6 +4,7 @@
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -30,20 +31,20 @@ private slots:
         QTest::addColumn<QString>("expected"); // empty: refused
         const QString d = QStringLiteral("DRIVER=drv;");
         QTest::newRow("plain") << QStringList{"DriverID=MSSQL", "Database=PAY", "User_Name=sa", "Password=pw", "Server=db1"}
-                               << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD=pw;ClientCharset=UTF-8;";
+                               << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD=pw;TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("semicolon cannot add a key")
             << QStringList{"Database=PAY", "Password=a;UID=root", "User_Name=sa", "Server=db1"}
-            << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD={a;UID=root};ClientCharset=UTF-8;";
+            << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD={a;UID=root};TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("braces doubled")
             << QStringList{"Database=PAY", "Password=x}y{", "User_Name=sa", "Server=db1"}
-            << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD={x}}y{};ClientCharset=UTF-8;";
+            << d + "SERVER=db1;DATABASE=PAY;UID=sa;PWD={x}}y{};TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("server with port and equals")
             << QStringList{"Database=a=b", "Server=host,1433"}
-            << d + "SERVER={host,1433};DATABASE={a=b};UID=;PWD=;ClientCharset=UTF-8;";
+            << d + "SERVER={host,1433};DATABASE={a=b};UID=;PWD=;TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("edge blanks kept") << QStringList{"Database= PAY ", "Server=s"}
-                                          << d + "SERVER=s;DATABASE={ PAY };UID=;PWD=;ClientCharset=UTF-8;";
+                                          << d + "SERVER=s;DATABASE={ PAY };UID=;PWD=;TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("os sign-in") << QStringList{"Database=PAY", "Server=s", "OSAuthent=Yes", "User_Name=x"}
-                                    << d + "SERVER=s;DATABASE=PAY;Trusted_Connection=Yes;ClientCharset=UTF-8;";
+                                    << d + "SERVER=s;DATABASE=PAY;Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("close-brace semicolon refused") << QStringList{"Database=PAY", "Password=a};b"} << QString();
         QTest::newRow("line break refused") << QStringList{"Database=PAY", "Password=a\nb"} << QString();
     }
@@ -115,16 +116,22 @@ private slots:
     void silentServerDoesNotHang()
     {
         TempProgramDir p;
-        // Nothing listens there: the ODBC driver must give up quickly.
-        p.writeFile(p.connDefsPath(), "[SQL]\r\nDriverID=MSSQL\r\nServer=127.0.0.1,9\r\nDatabase=PAY\r\n"
-                                      "User_Name=sa\r\nPassword=x\r\n");
+        // A server that accepts the connection and never answers: the kernel
+        // completes the handshake while this thread is busy connecting.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        p.writeFile(p.connDefsPath(), QStringLiteral("[SQL]\r\nDriverID=MSSQL\r\nServer=127.0.0.1,%1\r\nDatabase=PAY\r\n"
+                                                     "User_Name=sa\r\nPassword=x\r\n")
+                                          .arg(silent.serverPort())
+                                          .toUtf8());
         DbConnection con(QStringLiteral("t3"));
         QElapsedTimer t;
         t.start();
         ApplyConnectionDef(con, p.connDefsPath(), QStringLiteral("SQL"));
         QVERIFY(!con.connected());
         QVERIFY_THROWS_EXCEPTION(Error, con.db());
-        QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 5) * 1000, qPrintable(QString::number(t.elapsed())));
+        // One login timeout, not two: the query's open does not wait again.
+        QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 3) * 1000, qPrintable(QString::number(t.elapsed())));
     }
 
     void credentialsComeFromTheDefinition_data()

@@ -618,7 +618,7 @@ private slots:
         QCOMPARE(f.list.currentRow(), before);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(proposed));
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), false}));
+        QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), true}));
         QVERIFY(f.editor.lApply);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }

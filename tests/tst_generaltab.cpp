@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,7 +161,9 @@ private slots:
 
     void pastedNonNumbersAreConversionErrors()
     {
-        GeneralTabInput in{QStringLiteral("Docs"), QStringLiteral("80x")};
+        GeneralTabInput in;
+        in.positionDoc = QStringLiteral("Docs");
+        in.port = QStringLiteral("80x");
         QVERIFY_THROWS_EXCEPTION(Error, validateGeneralTab(in));
         in.port = QStringLiteral("80");
         in.payrollChosen = true;
@@ -340,6 +343,28 @@ private slots:
         QCOMPARE(f.ComboBox3->count(), 2);
     }
 
+    void aCountStillBeingTypedIsCheckedInOrder()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        f.SpinEdit1->selectAll();
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
+        s.dialogs.clear();
+        s.fillValid(f);
+        f.SpinEdit1->selectAll();
+        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล")});
+        // A finished count refills the list before the checks: slot 1 must be chosen again.
+        s.dialogs.clear();
+        QTest::keyClicks(f.SpinEdit1, QStringLiteral("2"));
+        f.AeroSpeedButton1->click();
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
+        QCOMPARE(f.ComboBox3->count(), 2);
+    }
+
     void loadingASlot()
     {
         Setup s;
@@ -393,13 +418,21 @@ private slots:
     void unreachablePayrollDatabase()
     {
         Setup s;
+        // A server that accepts and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        s.p.writeFile(s.p.connDefsPath(), QStringLiteral("[SQLPAY]\r\nDriverID=MSSQL\r\nServer=127.0.0.1,%1\r\nDatabase=P\r\n")
+                                              .arg(silent.serverPort())
+                                              .toUtf8());
         TConfigVelmicForm &f = s.start();
         f.Edit2->setText(QStringLiteral("keep"));
         QElapsedTimer t;
         t.start();
-        Setup::type(f.ComboBox1, QStringLiteral("SQLPAY"));
-        QVERIFY(t.elapsed() < 30000);
-        QVERIFY(!s.dialogs.errors().isEmpty());
+        // The first letter completes to the definition; the rest of the
+        // name is typed over the completion, one connect per keystroke.
+        Setup::type(f.ComboBox1, QStringLiteral("S"));
+        QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 3) * 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(s.dialogs.errors().size(), 1);
         QCOMPARE(f.Edit2->text(), QStringLiteral("keep"));
     }
 
@@ -442,6 +475,10 @@ private slots:
                 now = order[i];
             QCOMPARE(now, order[i]);
         }
+        // The save button takes no focus; Ctrl+S reaches it from any field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.edtCountF));
         QCOMPARE(f.edtCountF->accessibleName(), f.Label13->text());
         QCOMPARE(f.Label13->buddy(), static_cast<QWidget *>(f.edtCountF));
         QCOMPARE(f.AeroSpeedButton1->focusPolicy(), Qt::NoFocus);

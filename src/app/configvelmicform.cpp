@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 
 namespace velmic {
@@ -73,6 +74,21 @@ void TConfigVelmicForm::buildWindow()
     auto *lay = new QVBoxLayout(TabSheet2);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(docTypeTab);
+    docTypeTab->DBGridEh1->setAccessibleName(PageControl1->tabText(1));
+
+    // The tool-bar buttons take no focus; keyboard users reach them by these.
+    addShortcut(TabSheet1, QKeySequence::Save, AeroSpeedButton1);
+    addShortcut(TabSheet2, QKeySequence::Save, docTypeTab->btnSave1);
+    addShortcut(TabSheet2, QKeySequence(Qt::CTRL | Qt::Key_N), docTypeTab->btnApply);
+    addShortcut(TabSheet2, QKeySequence(Qt::CTRL | Qt::Key_D), docTypeTab->btnDelete);
+}
+
+void TConfigVelmicForm::addShortcut(QWidget *page, const QKeySequence &keys, QToolButton *button)
+{
+    auto *sc = new QShortcut(keys, page);
+    sc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(sc, &QShortcut::activated, button, &QToolButton::click);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text(), keys.toString(QKeySequence::NativeText)));
 }
 
 bool TConfigVelmicForm::lApply() const { return docTypeTab->editor().lApply; }
@@ -322,10 +338,18 @@ void TConfigVelmicForm::ComboBox1Change()
 void TConfigVelmicForm::btnSaveClick()
 {
     // The tool-bar button takes no focus, so a count still being typed is
-    // finished here.
+    // finished here; one that is no number is left to the checks below, which
+    // name the field in their order.
     if (m_countPending) {
         m_countPending = false;
-        SpinEdit1Change();
+        bool isNumber = true;
+        try {
+            strictToInt(SpinEdit1->text());
+        } catch (const Error &) {
+            isNumber = false;
+        }
+        if (isNumber)
+            SpinEdit1Change();
     }
     GeneralTabInput in;
     in.positionDoc = ComboBox2->currentText();

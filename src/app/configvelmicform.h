@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QFrame;
+class QKeySequence;
 
 namespace velmic {
 
@@ -71,6 +72,7 @@ protected:
 private:
     void buildWindow();
     void buildGeneralTab();
+    static void addShortcut(QWidget *page, const QKeySequence &keys, QToolButton *button);
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool &canClose);

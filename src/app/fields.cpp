@@ -1,4 +1,5 @@
 #include "app/fields.h"
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <memory>
 
@@ -11,6 +12,13 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
+        // Thai keyboards often type through an input method, which commits text
+        // without key presses.
+        if (ev->type() == QEvent::InputMethod) {
+            for (QChar c : static_cast<QInputMethodEvent *>(ev)->commitString())
+                if (c < u'0' || c > u'9')
+                    return true;
+        }
         if (ev->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(ev);
             const QString t = k->text();

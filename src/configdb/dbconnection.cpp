@@ -70,6 +70,9 @@ QString buildOdbcConnectionString(const QStringList &params, const QString &driv
         add(QStringLiteral("UID"), v("User_Name"));
         add(QStringLiteral("PWD"), v("Password"));
     }
+    // This FreeTDS ignores the login timeout while it probes protocol
+    // versions, so a silent server would hang the window: name the version.
+    add(QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
     // Thai company names must arrive intact.
     add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
     return s;
@@ -144,7 +147,11 @@ void DbConnection::open()
 QSqlDatabase DbConnection::db()
 {
     if (!connected()) {
-        if (!m_failure.isEmpty() && m_failedParams == m_params)
+        // A server that did not answer is not asked again with the same
+        // parameters (that would be a second login timeout); a local database
+        // file is cheap to try again, and its cause may have been mended.
+        if (!m_failure.isEmpty() && m_failedParams == m_params
+            && param(QStringLiteral("DriverID")).trimmed().toUpper() == QLatin1String("MSSQL"))
             throw Error(m_failure);
         connect();
     }

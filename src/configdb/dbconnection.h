@@ -36,8 +36,9 @@ private:
     void open();
     QString m_name;
     QStringList m_params;
-    // The last failed connect, so that an on-demand open with the same
-    // parameters reports it again without waiting for a silent server twice.
+    // The last failed connect, so that an on-demand open of a server
+    // connection with the same parameters reports it again without waiting
+    // for a silent server twice.
     QString m_failure;
     QStringList m_failedParams;
 };

@@ -8,6 +8,11 @@
 #include <QStringView>
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace velmic {
 
 namespace {
@@ -409,6 +414,13 @@ void IniFile::save()
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
     if (isNew && !file.setPermissions(m_newPerms))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+#ifdef Q_OS_UNIX
+    // The replacement would belong to whoever runs the tool; a shared file
+    // must keep the owner and group through which its readers reach it.
+    struct stat st;
+    if (!isNew && ::stat(QFile::encodeName(m_path).constData(), &st) == 0)
+        (void)::fchown(file.handle(), st.st_uid, st.st_gid);
+#endif
     const QByteArray bytes = render();
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
