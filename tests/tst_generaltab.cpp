@@ -189,22 +189,58 @@ private slots:
         QVERIFY(!QFile::exists(s.ini_path()));
     }
 
-    void storedCountFillsTheSlotListAndDeletesNothing()
+    void storedSettingsFillTheTab_data()
     {
-        Setup s("[Program]\r\nport=0x50\r\nDBCount=3\r\nCountLogin=abc\r\n");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("countLogin");
+        QTest::addColumn<QStringList>("expectedSlots");
+        QTest::newRow("three slots, hex port, text limit")
+            << QByteArray("[Program]\r\nport=0x50\r\nDBCount=3\r\nCountLogin=abc\r\n") << "80" << "3" << "abc"
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("no count") << QByteArray("[program]\r\nport=80abc\r\n") << "0" << "0" << "5" << QStringList();
+        QTest::newRow("count 0, empty limit") << QByteArray("[program]\r\nDBCount=0\r\nCountLogin=\r\n") << "0" << "0"
+                                             << "" << QStringList();
+        QTest::newRow("negative count") << QByteArray("[program]\r\nDBCount=-2\r\n") << "0" << "-2" << "5"
+                                        << QStringList();
+    }
+    void storedSettingsFillTheTab()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, port);
+        QFETCH(QString, count);
+        QFETCH(QString, countLogin);
+        QFETCH(QStringList, expectedSlots);
+        Setup s(ini);
         s.start();
         s.form.reset();
+        // A stored row of every slot: the start-up's own count change deletes none.
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) values (3)"));
         TConfigVelmicForm &f = s.start();
         QCOMPARE(s.dialogs.texts(), QStringList());
-        QCOMPARE(f.Edit1->text(), QStringLiteral("80"));
-        QCOMPARE(f.edtCountF->text(), QStringLiteral("abc"));
+        QCOMPARE(f.Edit1->text(), port);
+        QCOMPARE(f.SpinEdit1->text(), count);
+        QCOMPARE(f.edtCountF->text(), countLogin);
         QStringList items;
         for (int i = 0; i < f.ComboBox3->count(); ++i)
             items << f.ComboBox3->itemText(i);
-        QCOMPARE(items, (QStringList{"1", "2", "3"}));
+        QCOMPARE(items, expectedSlots);
         QVERIFY(f.ComboBox3->currentIndex() < 0);
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG")), QStringList{"3"});
+    }
+
+    void layoutFollowsTheWindowWidth()
+    {
+        Setup s;
+        TConfigVelmicForm &f = s.start();
+        f.show();
+        const QRect edit = f.Edit2->geometry();
+        f.resize(800, 520);
+        QCOMPARE(f.PageControl1->geometry(), QRect(0, 0, 800, 367));
+        QTRY_COMPARE(f.AdvPanel1->width(), f.TabSheet1->width());
+        QVERIFY(f.TabSheet1->width() > 700);
+        QCOMPARE(f.Edit2->geometry(), edit);
     }
 
     void insertThenUpdate()

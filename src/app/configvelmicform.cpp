@@ -9,7 +9,9 @@
 #include "settings/conndefs.h"
 #include "settings/programsettings.h"
 #include "util/folders.h"
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QDir>
 #include <QLabel>
@@ -329,6 +331,9 @@ void TConfigVelmicForm::ComboBox1Change()
     const QString name = ComboBox1->currentText();
     if (isBlankCtl(name))
         return;
+    // A payroll server may take up to its login timeout to answer.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     ApplyConnectionDef(m_con1, m_ctx.connDefsPath, name);
     const auto [th, en] = readCompanyNames(m_con1);
     setProgramText(Edit2, th);
