@@ -6,6 +6,7 @@
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
+#include "support/standardtypes.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -178,16 +179,6 @@ struct Fixture {
     static inline int counter = 0;
 };
 
-QStringList standardRows()
-{
-    return {
-        QStringLiteral("1|ใบจ่ายเงินเดือน|Payslip|Payslip"),
-        QStringLiteral("2|หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ|Certificate of Withholding Tax|PND50"),
-        QStringLiteral("3|ภ.ง.ด.91|PND 91|PND91"),
-        QStringLiteral("4|ภ.ง.ด.3|PND 3|PNDx3"),
-        QStringLiteral("5|รายงานอื่นๆ|Other Documents|OTHER"),
-    };
-}
 
 } // namespace
 

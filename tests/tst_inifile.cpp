@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "settings/inifile.h"
+#include "support/progdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +20,6 @@ namespace {
 // A default no file in these tests holds, so a found empty value and a
 // missing key stay apart.
 const QString kDefault = QStringLiteral("<default>");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray encoded(const QString &text, const QString &encoding)
 {
@@ -182,7 +170,7 @@ void IniFileTest::read()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
-    writeBytes(path, file);
+    TempProgramDir::writeFile(path, file);
 
     const IniFile ini(path);
     QVERIFY(ini.exists());
@@ -197,21 +185,21 @@ void IniFileTest::utf16LeCodeUnits()
     // Bytes 0x0A and 0x0D inside a code unit (U+0A0D, U+0D0A) break no line;
     // a stray odd byte at the end stays at the end.
     const QString text = QStringLiteral("[s]\r\nk=\u0A0Dก\u0D0A\r\nn=2");
-    writeBytes(path, encoded(text, QStringLiteral("utf16le")) + 'A');
+    TempProgramDir::writeFile(path, encoded(text, QStringLiteral("utf16le")) + 'A');
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("\u0A0Dก\u0D0A"));
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("n")), QStringLiteral("2"));
     ini.setValue(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("y"));
     ini.save();
-    QCOMPARE(readBytes(path), encoded(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
+    QCOMPARE(TempProgramDir::readFile(path), encoded(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
 }
 
 void IniFileTest::sectionsInFileOrder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
-    writeBytes(path, "k=0\r\n[b]\r\n  [ A ] x\r\n;[c]\r\n[B]\r\n[]\r\n[d\r\nkey=[e]\r\n");
+    TempProgramDir::writeFile(path, "k=0\r\n[b]\r\n  [ A ] x\r\n;[c]\r\n[B]\r\n[]\r\n[d\r\nkey=[e]\r\n");
 
     IniFile ini(path);
     QCOMPARE(ini.sections(), (QStringList{"b", "A", "B", "d"}));
@@ -304,13 +292,13 @@ void IniFileTest::write()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
-    writeBytes(path, before);
+    TempProgramDir::writeFile(path, before);
 
     IniFile ini(path);
     for (qsizetype i = 0; i < writes.size(); i += 3)
         ini.setValue(writes[i], writes[i + 1], writes[i + 2]);
     ini.save();
-    QCOMPARE(readBytes(path), after);
+    QCOMPARE(TempProgramDir::readFile(path), after);
     // The temporary file of the replacement is gone.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"t.ini"});
@@ -352,7 +340,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QStringList before{"[ส่วน]", "k=ก", ";ข", ""};
-    writeBytes(path, encoded(before.join(lineBreak), encoding));
+    TempProgramDir::writeFile(path, encoded(before.join(lineBreak), encoding));
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("ส่วน"), QStringLiteral("k")), QStringLiteral("ก"));
@@ -362,7 +350,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     ini.save();
 
     const QStringList after{"[ส่วน]", "k=ค", "n=ง", ";ข", "[ใหม่]", "x=y", ""};
-    QCOMPARE(readBytes(path), encoded(after.join(lineBreak), encoding));
+    QCOMPARE(TempProgramDir::readFile(path), encoded(after.join(lineBreak), encoding));
     QCOMPARE(IniFile(path).value(QStringLiteral("ใหม่"), QStringLiteral("x")), QStringLiteral("y"));
 }
 
@@ -383,7 +371,7 @@ void IniFileTest::valuesReadBackExactly()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
-    writeBytes(path, "[s]\r\nold = \"x\" \r\n");
+    TempProgramDir::writeFile(path, "[s]\r\nold = \"x\" \r\n");
 
     IniFile ini(path);
     ini.setValue(QStringLiteral("s"), QStringLiteral("old"), value);
@@ -429,7 +417,7 @@ void IniFileTest::refusedWriteChangesNothing()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QByteArray before = "[s]\r\nk=1\r\n";
-    writeBytes(path, before);
+    TempProgramDir::writeFile(path, before);
 
     IniFile ini(path);
     try {
@@ -441,7 +429,7 @@ void IniFileTest::refusedWriteChangesNothing()
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("1"));
     QCOMPARE(ini.sections(), QStringList{"s"});
     ini.save();
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(TempProgramDir::readFile(path), before);
 }
 
 void IniFileTest::missingFolderFailsAndKeepsStagedWrites()
@@ -463,7 +451,7 @@ void IniFileTest::missingFolderFailsAndKeepsStagedWrites()
     // The staged write survives the failure, so a retry can succeed.
     QVERIFY(QDir().mkpath(folder));
     ini.save();
-    QCOMPARE(readBytes(path), QByteArray("[s]\r\nk=v\r\n"));
+    QCOMPARE(TempProgramDir::readFile(path), QByteArray("[s]\r\nk=v\r\n"));
 }
 
 void IniFileTest::unreadableFileIsNotReplaced()
@@ -475,7 +463,7 @@ void IniFileTest::unreadableFileIsNotReplaced()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QByteArray before = "[s]\r\nkeep=me\r\n";
-    writeBytes(path, before);
+    TempProgramDir::writeFile(path, before);
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
 
     IniFile ini(path);
@@ -489,7 +477,7 @@ void IniFileTest::unreadableFileIsNotReplaced()
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
     }
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(TempProgramDir::readFile(path), before);
 }
 
 void IniFileTest::newFile_data()
@@ -517,7 +505,7 @@ void IniFileTest::newFile()
     ini.save();
 
     QVERIFY(ini.exists());
-    QCOMPARE(readBytes(path), QStringLiteral("[s]\r\nk=ก\r\nn=v\r\n").toUtf8());
+    QCOMPARE(TempProgramDir::readFile(path), QStringLiteral("[s]\r\nk=ก\r\nn=v\r\n").toUtf8());
     QCOMPARE(modeOf(path), permissions);
 }
 
@@ -525,7 +513,7 @@ void IniFileTest::existingFileKeepsPermissions()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
-    writeBytes(path, "[s]\r\nk=1\r\n");
+    TempProgramDir::writeFile(path, "[s]\r\nk=1\r\n");
     const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(path, own));
 
@@ -534,7 +522,7 @@ void IniFileTest::existingFileKeepsPermissions()
     ini.setValue(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("2"));
     ini.save();
 
-    QCOMPARE(readBytes(path), QByteArray("[s]\r\nk=2\r\n"));
+    QCOMPARE(TempProgramDir::readFile(path), QByteArray("[s]\r\nk=2\r\n"));
     QCOMPARE(modeOf(path), own);
 }
 

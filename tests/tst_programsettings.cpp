@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "settings/programsettings.h"
+#include "support/progdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@ using namespace velmic;
 namespace {
 
 const QString kConnDefs = QStringLiteral("/var/lib/ZVX/Share/FDConnectionDefs.ini");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
 
 // Makes a folder refuse new files. Root ignores permissions, so there the
 // immutable attribute does it, where the file system and capabilities allow.
@@ -111,7 +99,7 @@ void TestProgramSettings::read()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
-    writeAll(ini, content);
+    TempProgramDir::writeFile(ini, content);
     ProgramSettingsFile file(ini, kConnDefs);
 
     const ProgramSettings s = file.ReadProgramSettings();
@@ -171,7 +159,7 @@ void TestProgramSettings::newFileHasFourKeysInOrder()
 
     file.WriteProgramSettings(QStringLiteral("8080"), QStringLiteral("2"), QStringLiteral("5"));
 
-    const QStringList lines = QString::fromUtf8(readAll(ini)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(TempProgramDir::readFile(ini)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{QStringLiteral("[program]"), "Fileconfig=" + kConnDefs, QStringLiteral("port=8080"),
                                  QStringLiteral("DBCount=2"), QStringLiteral("CountLogin=5")}));
     const ProgramSettings s = file.ReadProgramSettings();
@@ -202,7 +190,7 @@ void TestProgramSettings::storedAsDecimal()
 
     file.WriteProgramSettings(text, text, text);
 
-    const QString content = QString::fromUtf8(readAll(ini));
+    const QString content = QString::fromUtf8(TempProgramDir::readFile(ini));
     for (const char *key : {"port=", "DBCount=", "CountLogin="})
         QVERIFY2(content.contains(QLatin1String(key) + stored + QStringLiteral("\r\n")), qPrintable(content));
     QCOMPARE(file.ReadProgramSettings().countLogin, stored);
@@ -213,7 +201,7 @@ void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
-    writeAll(ini, "; kept comment\r\n"
+    TempProgramDir::writeFile(ini, "; kept comment\r\n"
                   "[Program]\r\n"
                   "CountLogin=abc\r\n"
                   "port=0x50\r\n"
@@ -224,7 +212,7 @@ void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
                   "port=1\r\n");
 
     ProgramSettingsFile(ini, kConnDefs).WriteProgramSettings(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
-    QCOMPARE(readAll(ini), QByteArray("; kept comment\r\n"
+    QCOMPARE(TempProgramDir::readFile(ini), QByteArray("; kept comment\r\n"
                                       "[Program]\r\n"
                                       "CountLogin=6\r\n"
                                       "port=81\r\n"
@@ -238,7 +226,7 @@ void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
     // Whatever the file holds, the next save puts this platform's path back.
     const QString otherDefs = tmp.path() + QStringLiteral("/share/FDConnectionDefs.ini");
     ProgramSettingsFile(ini, otherDefs).WriteProgramSettings(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
-    QVERIFY(readAll(ini).contains("FileConfig=" + otherDefs.toUtf8() + "\r\n"));
+    QVERIFY(TempProgramDir::readFile(ini).contains("FileConfig=" + otherDefs.toUtf8() + "\r\n"));
 }
 
 void TestProgramSettings::failedConversionChangesNothing_data()
@@ -266,7 +254,7 @@ void TestProgramSettings::failedConversionChangesNothing()
     QVERIFY(tmp.isValid());
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
     const QByteArray before("[program]\nFileconfig=C:\\old.ini\nport=1\nDBCount=1\nCountLogin=1\n");
-    writeAll(ini, before);
+    TempProgramDir::writeFile(ini, before);
     const QString missing = tmp.path() + QStringLiteral("/new/velmic.ini");
     QDir().mkpath(tmp.path() + QStringLiteral("/new"));
 
@@ -278,7 +266,7 @@ void TestProgramSettings::failedConversionChangesNothing()
             QVERIFY2(e.message().contains(bad), qPrintable(e.message()));
         }
     }
-    QCOMPARE(readAll(ini), before);
+    QCOMPARE(TempProgramDir::readFile(ini), before);
     QVERIFY(!QFile::exists(missing));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{QStringLiteral("velmic.ini")});
 }
@@ -291,7 +279,7 @@ void TestProgramSettings::failedWriteChangesNothing()
     QVERIFY(QDir().mkpath(dir));
     const QString ini = dir + QStringLiteral("/velmic.ini");
     const QByteArray before("[program]\r\nport=1\r\n");
-    writeAll(ini, before);
+    TempProgramDir::writeFile(ini, before);
     if (!lockFolder(dir))
         QSKIP("cannot make a folder refuse new files here");
     const auto unlock = qScopeGuard([&] { unlockFolder(dir); });
@@ -302,7 +290,7 @@ void TestProgramSettings::failedWriteChangesNothing()
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("velmic.ini")), qPrintable(e.message()));
     }
-    QCOMPARE(readAll(ini), before);
+    QCOMPARE(TempProgramDir::readFile(ini), before);
     QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("velmic.ini")});
 }

@@ -5,6 +5,7 @@
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
+#include "support/standardtypes.h"
 #include <QFile>
 #include <QTest>
 
@@ -13,7 +14,6 @@ using velmic::TConfigVelmicForm;
 class TestStartup : public QObject {
     Q_OBJECT
 private:
-    static const QStringList kStandardTypes;
     static QStringList payrollDefs(TConfigVelmicForm &form)
     {
         QStringList r;
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(db.tableExists(QStringLiteral("VELMICCONFIG")));
         QCOMPARE(db.rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
                                         "order by VTD_SEQ")),
-                 kStandardTypes);
+                 standardRows());
     }
 
     void secondStartChangesNothing()
@@ -90,7 +90,7 @@ private slots:
         }
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
                                                                "VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ")),
-                 kStandardTypes);
+                 standardRows());
     }
 
     void rejectedScriptEndsStartUpWithOneReport()
@@ -199,13 +199,6 @@ private slots:
     }
 };
 
-const QStringList TestStartup::kStandardTypes = {
-    QStringLiteral("1|ใบจ่ายเงินเดือน|Payslip|Payslip"),
-    QStringLiteral("2|หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ|Certificate of Withholding Tax|PND50"),
-    QStringLiteral("3|ภ.ง.ด.91|PND 91|PND91"),
-    QStringLiteral("4|ภ.ง.ด.3|PND 3|PNDx3"),
-    QStringLiteral("5|รายงานอื่นๆ|Other Documents|OTHER"),
-};
 
 QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -283,19 +283,7 @@ void DocTypeDataset::append()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert();
-    const int pos = int(m_rows.size());
-    Row r;
-    r.uid = m_nextUid++;
-    emit rowAboutToBeInserted(pos);
-    m_rows.insert(pos, r);
-    m_buffer = {};
-    m_modified = false;
-    m_state = State::Insert;
-    m_eof = false;
-    m_current = pos;
-    emit rowInserted(pos);
-    emit stateChanged(m_state);
-    emit currentRowChanged(pos);
+    insertNewRow(int(m_rows.size()));
 }
 
 void DocTypeDataset::insert()
@@ -303,7 +291,12 @@ void DocTypeDataset::insert()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert();
-    const int pos = m_current < 0 ? 0 : m_current;
+    // The row that was current will stand below the new one.
+    insertNewRow(m_current < 0 ? 0 : m_current);
+}
+
+void DocTypeDataset::insertNewRow(int pos)
+{
     Row r;
     r.uid = m_nextUid++;
     emit rowAboutToBeInserted(pos);
@@ -312,7 +305,6 @@ void DocTypeDataset::insert()
     m_modified = false;
     m_state = State::Insert;
     m_eof = false;
-    // The row that was current now stands below the new one.
     m_current = pos;
     emit rowInserted(pos);
     emit stateChanged(m_state);

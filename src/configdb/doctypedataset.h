@@ -106,6 +106,7 @@ signals:
     void stateChanged(velmic::DocTypeDataset::State state);
 
 private:
+    void insertNewRow(int pos);
     enum class Status { Unchanged, Inserted, Modified };
     struct Row {
         quint64 uid = 0;

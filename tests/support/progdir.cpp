@@ -19,7 +19,7 @@ TempProgramDir::TempProgramDir()
     }
 }
 
-void TempProgramDir::writeFile(const QString &path, const QByteArray &content) const
+void TempProgramDir::writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

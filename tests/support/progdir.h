@@ -17,7 +17,7 @@ public:
     velmic::AppContext context() const { return velmic::AppContext::forProgramDir(programDir(), connDefsPath()); }
 
     // Writes a file (creating its folder), UTF-8.
-    void writeFile(const QString &path, const QByteArray &content) const;
+    static void writeFile(const QString &path, const QByteArray &content);
     static QByteArray readFile(const QString &path);
     // Copies the built template to path: an empty Firebird database.
     static void makeEmptyDatabase(const QString &path);
