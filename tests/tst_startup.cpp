@@ -1,7 +1,10 @@
 #include "app/configvelmicform.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QApplication>
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
@@ -186,6 +189,29 @@ private slots:
         QVERIFY(form.close());
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
                  QStringList{QStringLiteral("5")});
+    }
+
+    void shortcutsReachTheButtonsOfTheTabInFront()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        TConfigVelmicForm form(p.context(), dialogs);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.PageControl1->setCurrentIndex(1);
+        // The focus on the tab strip, outside both pages.
+        form.PageControl1->tabBar()->setFocus();
+        QTest::keyClick(form.PageControl1->tabBar(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(form.lApply());
+        QCOMPARE(form.docTypeTab->VLMCTYPEDOC().recordCount(), 6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.docTypeTab->DBGridEh1));
+        // Ctrl+S saves this tab: the new row lacks its titles.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs.errors(), QStringList{QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")});
+        dialogs.answers.enqueue(velmic::answer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(form.docTypeTab->VLMCTYPEDOC().recordCount(), 5);
     }
 
     void closingWithoutPendingChangesAsksNothing()

@@ -78,19 +78,27 @@ void TConfigVelmicForm::buildWindow()
     lay->addWidget(docTypeTab);
     docTypeTab->DBGridEh1->setAccessibleName(PageControl1->tabText(1));
 
-    // The tool-bar buttons take no focus; keyboard users reach them by these.
-    addShortcut(TabSheet1, QKeySequence::Save, AeroSpeedButton1);
-    addShortcut(TabSheet2, QKeySequence::Save, docTypeTab->btnSave1);
-    addShortcut(TabSheet2, QKeySequence(Qt::CTRL | Qt::Key_N), docTypeTab->btnApply);
-    addShortcut(TabSheet2, QKeySequence(Qt::CTRL | Qt::Key_D), docTypeTab->btnDelete);
+    // The tool-bar buttons take no focus; keyboard users reach them by these,
+    // which act on the tab in front wherever the focus is in the window.
+    addShortcut(QKeySequence::Save, {AeroSpeedButton1, docTypeTab->btnSave1}, [this] {
+        return PageControl1->currentWidget() == TabSheet1 ? AeroSpeedButton1 : docTypeTab->btnSave1;
+    });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), {docTypeTab->btnApply},
+                [this] { return PageControl1->currentWidget() == TabSheet2 ? docTypeTab->btnApply : nullptr; });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), {docTypeTab->btnDelete},
+                [this] { return PageControl1->currentWidget() == TabSheet2 ? docTypeTab->btnDelete : nullptr; });
 }
 
-void TConfigVelmicForm::addShortcut(QWidget *page, const QKeySequence &keys, QToolButton *button)
+void TConfigVelmicForm::addShortcut(const QKeySequence &keys, const QList<QToolButton *> &buttons,
+                                    const std::function<QToolButton *()> &target)
 {
-    auto *sc = new QShortcut(keys, page);
-    sc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sc, &QShortcut::activated, button, &QToolButton::click);
-    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text(), keys.toString(QKeySequence::NativeText)));
+    auto *sc = new QShortcut(keys, this);
+    connect(sc, &QShortcut::activated, this, [target] {
+        if (QToolButton *b = target())
+            b->click();
+    });
+    for (QToolButton *b : buttons)
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.toString(QKeySequence::NativeText)));
 }
 
 bool TConfigVelmicForm::lApply() const { return docTypeTab->editor().lApply; }

@@ -72,7 +72,8 @@ protected:
 private:
     void buildWindow();
     void buildGeneralTab();
-    static void addShortcut(QWidget *page, const QKeySequence &keys, QToolButton *button);
+    void addShortcut(const QKeySequence &keys, const QList<QToolButton *> &buttons,
+                     const std::function<QToolButton *()> &target);
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool &canClose);
