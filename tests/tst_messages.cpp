@@ -43,45 +43,63 @@ private slots:
         QCOMPARE(velmic::applicationTitle(QStringLiteral("CONFIG.VELMIC.EXE")), QStringLiteral("Config"));
     }
 
-    void realBoxes()
+    // Reads the box that opens next into seen and presses a button.
+    static void watch(Seen &seen, QMessageBox::StandardButton press)
+    {
+        QTimer::singleShot(0, [&seen, press] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = Seen{box->windowTitle(), box->text(), box->icon()};
+            box->button(press)->click();
+        });
+    }
+
+    void errorReportAndPlainMessage()
     {
         MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
         Seen seen;
-        auto watch = [&](QMessageBox::StandardButton press) {
-            QTimer::singleShot(0, [&seen, press] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                seen = Seen{box->windowTitle(), box->text(), box->icon()};
-                box->button(press)->click();
-            });
-        };
-
-        watch(QMessageBox::Ok);
+        watch(seen, QMessageBox::Ok);
         dialogs.showError(QStringLiteral("ลำดับ 8 มีข้อมูลแล้ว"));
         QCOMPARE(seen.title, QStringLiteral("Configvelmic"));
         QCOMPARE(seen.text, QStringLiteral("ลำดับ 8 มีข้อมูลแล้ว."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
 
-        watch(QMessageBox::Ok);
+        watch(seen, QMessageBox::Ok);
         dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"));
         QCOMPARE(seen.title, QStringLiteral("Configvelmic"));
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    }
 
-        watch(QMessageBox::Cancel);
-        QCOMPARE(dialogs.messageBox(QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"), QStringLiteral("ZorvexHRM Export to SAP"),
-                                    mb::IconQuestion | mb::OkCancel),
-                 answer::Cancel);
-        QCOMPARE(seen.title, QStringLiteral("ZorvexHRM Export to SAP"));
-        QCOMPARE(seen.icon, QMessageBox::Question);
-
-        watch(QMessageBox::Yes);
-        QCOMPARE(dialogs.messageBox(QStringLiteral("ต้องการลบรายการนี้"), QStringLiteral("ตั้งค่าโปรแกรม"),
-                                    mb::IconWarning | mb::YesNo),
-                 answer::Yes);
-        QCOMPARE(seen.icon, QMessageBox::Warning);
-
-        watch(QMessageBox::No);
-        QCOMPARE(dialogs.messageBox(QStringLiteral("x"), QStringLiteral("c"), mb::IconWarning | mb::YesNo), answer::No);
+    void messageBoxAnswers_data()
+    {
+        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("close question, Cancel") << (mb::IconQuestion | mb::OkCancel) << int(QMessageBox::Cancel)
+                                                << int(QMessageBox::Question) << answer::Cancel;
+        QTest::newRow("close question, OK") << (mb::IconQuestion | mb::OkCancel) << int(QMessageBox::Ok)
+                                            << int(QMessageBox::Question) << answer::Ok;
+        QTest::newRow("delete, Yes") << (mb::IconWarning | mb::YesNo) << int(QMessageBox::Yes)
+                                     << int(QMessageBox::Warning) << answer::Yes;
+        QTest::newRow("delete, No") << (mb::IconWarning | mb::YesNo) << int(QMessageBox::No)
+                                    << int(QMessageBox::Warning) << answer::No;
+        QTest::newRow("saved") << (mb::IconInformation | mb::Ok) << int(QMessageBox::Ok)
+                               << int(QMessageBox::Information) << answer::Ok;
+    }
+    void messageBoxAnswers()
+    {
+        QFETCH(unsigned, flags);
+        QFETCH(int, press);
+        QFETCH(int, icon);
+        QFETCH(int, answer);
+        MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        Seen seen;
+        watch(seen, QMessageBox::StandardButton(press));
+        QCOMPARE(dialogs.messageBox(QStringLiteral("ต้องการลบรายการนี้"), QStringLiteral("ตั้งค่าโปรแกรม"), flags), answer);
+        QCOMPARE(seen.title, QStringLiteral("ตั้งค่าโปรแกรม"));
+        QCOMPARE(seen.text, QStringLiteral("ต้องการลบรายการนี้"));
+        QCOMPARE(int(seen.icon), icon);
     }
 };
 
