@@ -287,13 +287,17 @@ void TConfigVelmicForm::FormDestroy() { docTypeTab->closeList(); }
 
 // ---------------------------------------------------------------- general tab
 
+ProgramSettingsFile TConfigVelmicForm::programSettings() const
+{
+    return ProgramSettingsFile(m_ctx.path(QStringLiteral("velmic.ini")), m_ctx.connDefsPath);
+}
+
 void TConfigVelmicForm::FillGeneralTab()
 {
     QStringList folders;
     ListSubDirs(m_ctx.path(QStringLiteral("wwwroot/")), folders, QStringLiteral("*"));
     ComboBox2->addEntries(folders);
-    const ProgramSettings s =
-        ProgramSettingsFile(m_ctx.path(QStringLiteral("velmic.ini")), m_ctx.connDefsPath).ReadProgramSettings();
+    const ProgramSettings s = programSettings().ReadProgramSettings();
     setProgramText(edtCountF, s.countLogin);
     setProgramText(Edit1, QString::number(s.port));
     setProgramText(SpinEdit1, QString::number(s.slotCount));
@@ -310,8 +314,7 @@ void TConfigVelmicForm::FillSlotList(int count)
 
 void TConfigVelmicForm::SpinEdit1Change()
 {
-    const int stored =
-        ProgramSettingsFile(m_ctx.path(QStringLiteral("velmic.ini")), m_ctx.connDefsPath).ReadSlotCount();
+    const int stored = programSettings().ReadSlotCount();
     const int n = strictToInt(SpinEdit1->text());
     if (n < stored)
         SlotSettings(connVlmc()).deleteSlotsAbove(n);
@@ -386,8 +389,7 @@ void TConfigVelmicForm::btnSaveClick()
         return;
     }
 
-    ProgramSettingsFile(m_ctx.path(QStringLiteral("velmic.ini")), m_ctx.connDefsPath)
-        .WriteProgramSettings(Edit1->text(), SpinEdit1->text(), edtCountF->text());
+    programSettings().WriteProgramSettings(Edit1->text(), SpinEdit1->text(), edtCountF->text());
     ForceDir(m_ctx.path(QStringLiteral("wwwroot/")) + trimCtl(ComboBox2->currentText()));
 
     SiteConfig c;

@@ -3,6 +3,7 @@
 #include "configdb/dbconnection.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
+#include "settings/programsettings.h"
 #include <QWidget>
 #include <functional>
 
@@ -79,6 +80,7 @@ private:
     void FormCloseQuery(bool &canClose);
     void FormDestroy();
     void FillGeneralTab();
+    ProgramSettingsFile programSettings() const;
     void FillSlotList(int count);
     // Sets an edit's text as the program does: a different text raises the
     // edit's change event at once.
