@@ -2,7 +2,7 @@
 // which copies the template, creates the tables and seeds the document types,
 // and on a later start, which only checks. Prints the median of each.
 
-#include "app/configvelmicform.h"
+#include "app/settingswindow.h"
 #include "core/dialogs.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             {
-                velmic::TConfigVelmicForm form(ctx, dialogs);
+                velmic::SettingsWindow form(ctx, dialogs);
                 (start == 0 ? first : later).push_back(t.nsecsElapsed() / 1e6);
             }
         }

@@ -68,7 +68,7 @@ private slots:
                                           .arg(pay)
                                           .toUtf8());
         DbConnection con(QStringLiteral("t1"));
-        ApplyConnectionDef(con, p.connDefsPath(), QStringLiteral("pay"));
+        connectToDefinition(con, p.connDefsPath(), QStringLiteral("pay"));
         QVERIFY(con.connected());
         // Blank values and keys the tool does not know add nothing.
         QCOMPARE(con.params(), (QStringList{"DriverID=FB", "Database=" + pay, "CharacterSet=UTF8"}));
@@ -99,9 +99,9 @@ private slots:
         const QString pay = makePayroll(p);
         p.writeFile(p.connDefsPath(), defs + QStringLiteral("[GOOD]\r\nDriverID=FB\r\nDatabase=%1\r\n").arg(pay).toUtf8());
         DbConnection con(QStringLiteral("t2"));
-        ApplyConnectionDef(con, p.connDefsPath(), QStringLiteral("GOOD"));
+        connectToDefinition(con, p.connDefsPath(), QStringLiteral("GOOD"));
         QVERIFY(con.connected());
-        ApplyConnectionDef(con, p.connDefsPath(), QStringLiteral("PAY"));
+        connectToDefinition(con, p.connDefsPath(), QStringLiteral("PAY"));
         QVERIFY(!con.connected());
         QCOMPARE(con.params(), params);
         // The next use reports the failure.
@@ -127,7 +127,7 @@ private slots:
         DbConnection con(QStringLiteral("t3"));
         QElapsedTimer t;
         t.start();
-        ApplyConnectionDef(con, p.connDefsPath(), QStringLiteral("SQL"));
+        connectToDefinition(con, p.connDefsPath(), QStringLiteral("SQL"));
         QVERIFY(!con.connected());
         QVERIFY_THROWS_EXCEPTION(Error, con.db());
         // One login timeout, not two: the query's open does not wait again.

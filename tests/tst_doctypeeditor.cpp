@@ -67,13 +67,13 @@ struct Fixture {
         : configDb(dir.context(), QStringLiteral("tst_doctype_%1").arg(++counter)), list(configDb.connection()),
           editor(list, dir.context(), dialogs)
     {
-        configDb.OpenConfigDb();
-        configDb.EnsureConfigTables();
-        configDb.SeedStandardDocTypes();
+        configDb.open();
+        configDb.ensureTables();
+        configDb.seedStandardDocTypes();
         for (const QString &sql : setup)
             exec(sql);
         editor.openList();
-        editor.lCheck = true;
+        editor.rulesActive = true;
         editor.fillSnapshot();
     }
 
@@ -389,12 +389,12 @@ private slots:
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("x")); }),
                  edits ? QString() : kAbort);
         QCOMPARE(f.list.state(), edits ? State::Edit : State::Browse);
-        QCOMPARE(f.editor.lApply, edits);
-        QCOMPARE(f.editor.oldVTD_SEQ, edits ? seq : 0);
+        QCOMPARE(f.editor.changesPending, edits);
+        QCOMPARE(f.editor.seqAtEditStart, edits ? seq : 0);
         QCOMPARE(f.dialogs.shown.size(), 0);
         if (edits) {
             f.list.post();
-            QCOMPARE(f.editor.oldVTD_SEQ, 0);
+            QCOMPARE(f.editor.seqAtEditStart, 0);
         }
     }
 
@@ -404,10 +404,10 @@ private slots:
         f.goTo(6);
         f.list.edit();
         f.list.cancel();
-        f.editor.lApply = false;
+        f.editor.changesPending = false;
         f.list.insert();
-        QVERIFY(f.editor.lApply);
-        QCOMPARE(f.editor.oldVTD_SEQ, 6);
+        QVERIFY(f.editor.changesPending);
+        QCOMPARE(f.editor.seqAtEditStart, 6);
     }
 
     void sequenceCheck_data()
@@ -511,7 +511,7 @@ private slots:
     void aNewRowWithATakenNumberIsRefusedAtItsPost()
     {
         Fixture f;
-        QCOMPARE(f.editor.oldVTD_SEQ, 0);
+        QCOMPARE(f.editor.seqAtEditStart, 0);
         f.appendRow(QVariant());
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
         QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(7));
@@ -567,7 +567,7 @@ private slots:
     void beforeStartUpEndsRowsArePostedUnchecked()
     {
         Fixture f;
-        f.editor.lCheck = false;
+        f.editor.rulesActive = false;
         f.appendRow(QVariant(), QString(), QString(), QString());
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         // The sequence check runs all the same when the value is written.
@@ -603,22 +603,22 @@ private slots:
         Fixture f(setup);
         const int before = f.list.recordCount();
         QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
-        f.editor.btnApplyClick();
+        f.editor.addDocType();
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.recordCount(), before + 1);
         QCOMPARE(f.list.currentRow(), before);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(proposed));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), true}));
-        QVERIFY(f.editor.lApply);
+        QVERIFY(f.editor.changesPending);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
     void addWhileANewRowLacksItsTitleStopsThere()
     {
         Fixture f;
-        f.editor.btnApplyClick();
-        QCOMPARE(outcome([&] { f.editor.btnApplyClick(); }), DocTypeEditor::kNeedTitleTh);
+        f.editor.addDocType();
+        QCOMPARE(outcome([&] { f.editor.addDocType(); }), DocTypeEditor::kNeedTitleTh);
         QCOMPARE(f.list.recordCount(), 8);
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
@@ -627,10 +627,10 @@ private slots:
     void saveWithNothingPendingStillReports()
     {
         Fixture f;
-        f.editor.lApply = true;
+        f.editor.changesPending = true;
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.btnSave1Click();
-        QVERIFY(!f.editor.lApply);
+        f.editor.saveDocTypes();
+        QVERIFY(!f.editor.changesPending);
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kSaved);
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
@@ -645,9 +645,9 @@ private slots:
         f.list.post();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.btnSave1Click();
+        f.editor.saveDocTypes();
         QCOMPARE(f.list.state(), State::Browse);
-        QVERIFY(!f.editor.lApply);
+        QVERIFY(!f.editor.changesPending);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
                                                           QStringLiteral("8|แปด|Eight|EIGHT"),
@@ -659,14 +659,14 @@ private slots:
         Fixture f;
         f.goTo(6);
         f.list.remove();
-        f.editor.btnApplyClick();
+        f.editor.addDocType();
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("แปด"));
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
         const QStringList before = f.stored();
-        QCOMPARE(outcome([&] { f.editor.btnSave1Click(); }), DocTypeEditor::kNeedPrefix);
+        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), DocTypeEditor::kNeedPrefix);
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(f.editor.lApply);
+        QVERIFY(f.editor.changesPending);
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.changeCount(), 1);
     }
@@ -680,10 +680,10 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.post();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("BAD"));
-        const QString error = outcome([&] { f.editor.btnSave1Click(); });
+        const QString error = outcome([&] { f.editor.saveDocTypes(); });
         QVERIFY2(error.contains(QStringLiteral("CK_EN")), qPrintable(error));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor.lApply);
+        QVERIFY(f.editor.changesPending);
         QCOMPARE(f.list.changeCount(), 2);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
@@ -701,13 +701,13 @@ private slots:
         Fixture f;
         f.goTo(seq);
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kStandardRow);
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.list.recordCount(), 7);
-        QVERIFY(!f.editor.lApply);
+        QVERIFY(!f.editor.changesPending);
         // Nor can the list itself be told to.
         QCOMPARE(outcome([&] { f.list.remove(); }), kAbort);
         QCOMPARE(f.list.recordCount(), 7);
@@ -716,9 +716,9 @@ private slots:
     void deleteOnAnEmptyListDoesNothing()
     {
         Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor.lApply);
+        QVERIFY(!f.editor.changesPending);
     }
 
     void deleteOfAPendingNewRowAsksWithoutScanning_data()
@@ -738,15 +738,15 @@ private slots:
         f.list.first();
         f.list.append(); // pending and untouched, without a prefix
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("PFX"));
-        f.editor.lApply = false;
+        f.editor.changesPending = false;
         f.dialogs.answers.enqueue(answer);
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::YesNo);
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.list.recordCount(), yes ? 8 : 9);
         QCOMPARE(f.list.state(), yes ? State::Browse : State::Insert);
-        QCOMPARE(f.editor.lApply, yes);
+        QCOMPARE(f.editor.changesPending, yes);
         if (yes)
             QCOMPARE(f.list.currentRow(), 7);
     }
@@ -774,12 +774,12 @@ private slots:
             f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/") + pdf, "%PDF");
         f.goTo(6);
         f.dialogs.answers.enqueue(answer);
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.texts(), QStringList{question});
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.rowOf(6) >= 0, !yes);
         QCOMPARE(f.list.changeCount(), yes ? 1 : 0);
-        QCOMPARE(f.editor.lApply, yes);
+        QCOMPARE(f.editor.changesPending, yes);
         if (yes) {
             // The cursor ends on the last row, and 6 is free again.
             QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
@@ -794,7 +794,7 @@ private slots:
         f.appendRow(8);
         f.list.post();
         f.dialogs.answers.enqueue(answer::Yes);
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
         QCOMPARE(f.list.recordCount(), 7);
         QCOMPARE(f.list.changeCount(), 0);
@@ -804,10 +804,10 @@ private slots:
     {
         Fixture f({insertSql(QStringLiteral("6"), QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("  "))});
         f.goTo(6);
-        f.editor.btnDeleteClick();
+        f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
         QCOMPARE(f.list.recordCount(), 6);
-        QVERIFY(!f.editor.lApply);
+        QVERIFY(!f.editor.changesPending);
     }
 
     void closeQuestion_data()
@@ -834,7 +834,7 @@ private slots:
             f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
             f.dialogs.answers.enqueue(answer);
         }
-        QCOMPARE(outcome([&] { f.editor.FormCloseQuery(); }), QString());
+        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), QString());
         QCOMPARE(f.dialogs.shown.size(), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kAskSave);
@@ -854,7 +854,7 @@ private slots:
         f.list.edit();
         f.list.cancel();
         f.dialogs.answers.enqueue(answer::Cancel);
-        f.editor.FormCloseQuery();
+        f.editor.closeQuery();
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskSave});
     }
 
@@ -868,11 +868,11 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.setValue(DS::VTD_DESC_EN, QString());
         f.dialogs.answers.enqueue(answer::Ok);
-        QCOMPARE(outcome([&] { f.editor.FormCloseQuery(); }), DocTypeEditor::kNeedTitleEn);
+        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), DocTypeEditor::kNeedTitleEn);
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.list.state(), State::Edit);
         QCOMPARE(f.list.changeCount(), 1);
-        QVERIFY(f.editor.lApply);
+        QVERIFY(f.editor.changesPending);
     }
 
     void saveThenCloseAsksNothing()
@@ -881,9 +881,9 @@ private slots:
         f.goTo(6);
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.btnSave1Click();
+        f.editor.saveDocTypes();
         f.dialogs.clear();
-        f.editor.FormCloseQuery();
+        f.editor.closeQuery();
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
@@ -895,7 +895,7 @@ private slots:
         DocTypeDataset list(db.connection());
         DocTypeEditor editor(list, dir.context(), dialogs);
         QVERIFY(outcome([&] { editor.fillSnapshot(); }).contains(QStringLiteral("closed dataset")));
-        QVERIFY(outcome([&] { editor.btnApplyClick(); }).contains(QStringLiteral("closed dataset")));
+        QVERIFY(outcome([&] { editor.addDocType(); }).contains(QStringLiteral("closed dataset")));
     }
 };
 

@@ -57,9 +57,9 @@ struct Fixture {
     explicit Fixture(const QStringList &setup = kSixAndSeven)
         : configDb(dir.context(), QStringLiteral("tst_doctypetab_%1").arg(++counter))
     {
-        configDb.OpenConfigDb();
-        configDb.EnsureConfigTables();
-        configDb.SeedStandardDocTypes();
+        configDb.open();
+        configDb.ensureTables();
+        configDb.seedStandardDocTypes();
         for (const QString &sql : setup) {
             QSqlQuery q(configDb.connection().db());
             if (!q.exec(sql))
@@ -71,7 +71,7 @@ struct Fixture {
         lay->addWidget(tab);
         window.resize(583, 336);
         tab->openList();
-        tab->editor().lCheck = true;
+        tab->editor().rulesActive = true;
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -80,9 +80,9 @@ struct Fixture {
         grid()->setFocus();
     }
 
-    DocTypeGrid *grid() const { return tab->DBGridEh1; }
-    DocTypeModel *model() const { return tab->DataSource1; }
-    DS &list() const { return tab->VLMCTYPEDOC(); }
+    DocTypeGrid *grid() const { return tab->docTypeGrid; }
+    DocTypeModel *model() const { return tab->docTypeModel; }
+    DS &list() const { return tab->list(); }
     DocTypeEditor &editor() const { return tab->editor(); }
     QWidget *cellEditor() const { return grid()->delegate()->openEditor(); }
 
@@ -189,10 +189,10 @@ private slots:
     void layoutOfTheTab()
     {
         Fixture f;
-        QCOMPARE(f.tab->btnSave1->text(), QStringLiteral("บันทึก"));
-        QCOMPARE(f.tab->btnApply->text(), QStringLiteral("เพิ่ม"));
-        QCOMPARE(f.tab->btnDelete->text(), QStringLiteral("ลบ"));
-        QCOMPARE(f.tab->btnSave1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(f.tab->saveDocTypesButton->text(), QStringLiteral("บันทึก"));
+        QCOMPARE(f.tab->addDocTypeButton->text(), QStringLiteral("เพิ่ม"));
+        QCOMPARE(f.tab->deleteDocTypeButton->text(), QStringLiteral("ลบ"));
+        QCOMPARE(f.tab->saveDocTypesButton->focusPolicy(), Qt::NoFocus);
         QCOMPARE(f.model()->columnCount(), 4);
         const QStringList titles = {"ลำดับ", "หัวข้อเอกสารภาษาไทย", "หัวข้อเอกสารอังกฤษ", "อักษรนำหน้าเอกสาร"};
         for (int c = 0; c < 4; ++c) {
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.cell(row, 1), QStringLiteral("ภ.ง.ด.91"));
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor().lApply);
+        QVERIFY(!f.editor().changesPending);
     }
 
     void deleteOnRow5WarnsAndKeepsIt()
@@ -260,12 +260,12 @@ private slots:
         Fixture f;
         f.click(f.rowOf(5), 2);
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnDelete);
+        f.press(f.tab->deleteDocTypeButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kStandardRow});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.rowOf(5), 4);
-        QVERIFY(!f.editor().lApply);
+        QVERIFY(!f.editor().changesPending);
     }
 
     void sixToTwoDiscardsTheRowsChanges()
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.current(), QPoint(row, 0));
         QVERIFY(f.grid()->hasFocus());
-        QVERIFY(f.editor().lApply); // an edit began
+        QVERIFY(f.editor().changesPending); // an edit began
     }
 
     void aTakenNumberIsRefusedAndKeptInTheCell()
@@ -356,13 +356,13 @@ private slots:
         Fixture f;
         f.click(2, 2);
         f.grid()->clearFocus();
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.grid()));
         QCOMPARE(f.model()->rowCount(), 8);
         QCOMPARE(f.cell(7, 0), QStringLiteral("8"));
         QCOMPARE(f.current(), QPoint(7, 1));
         QCOMPARE(f.list().state(), State::Insert);
-        QVERIFY(f.editor().lApply);
+        QVERIFY(f.editor().changesPending);
         QCOMPARE(f.dialogs.shown.size(), 0);
 
         // The administrator goes on typing from there.
@@ -373,7 +373,7 @@ private slots:
         f.type(QStringLiteral("EIGHT"));
         f.key(Qt::Key_Return);
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored().last(), QStringLiteral("8|แปด|Eight|EIGHT"));
     }
@@ -382,7 +382,7 @@ private slots:
     {
         Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
         QCOMPARE(f.model()->rowCount(), 0);
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         QCOMPARE(f.shown(), QStringList{QStringLiteral("6|||")});
         QCOMPARE(f.current(), QPoint(0, 1));
         QCOMPARE(f.dialogs.shown.size(), 0);
@@ -515,29 +515,29 @@ private slots:
         Fixture f;
         const QStringList before = f.stored();
         f.typeInto(f.rowOf(7), 2, QStringLiteral("Seven changed"));
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         f.type(QStringLiteral("แปด"));
         f.key(Qt::Key_Tab);
         f.type(QStringLiteral("Eight"));
         // Still in its cell editor when the button is pressed.
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::kNeedPrefix)});
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.current(), QPoint(7, 3));
         QCOMPARE(f.shown().last(), QStringLiteral("8|แปด|Eight|"));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().lApply);
+        QVERIFY(f.editor().changesPending);
     }
 
     void saveWithNothingPendingStillReports()
     {
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
-        QVERIFY(!f.editor().lApply);
+        QVERIFY(!f.editor().changesPending);
     }
 
     void saveTakesTheTextStillInTheCellEditor()
@@ -546,7 +546,7 @@ private slots:
         f.click(f.rowOf(6), 2);
         f.type(QStringLiteral("Sixth"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored().at(5), QStringLiteral("6|หก|Sixth|SIX"));
     }
@@ -555,7 +555,7 @@ private slots:
     {
         Fixture f;
         f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/slot1/2566/01/2566_NEW_0001.pdf"), "%PDF");
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         f.type(QStringLiteral("แปด"));
         f.key(Qt::Key_Tab);
         f.type(QStringLiteral("Eight"));
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         f.click(7, 1);
         f.dialogs.answers.enqueue(answer::Yes);
-        f.press(f.tab->btnDelete);
+        f.press(f.tab->deleteDocTypeButton);
         QCOMPARE(f.dialogs.texts(),
                  QStringList{QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่")});
         QCOMPARE(f.model()->rowCount(), 7);
@@ -577,12 +577,12 @@ private slots:
     {
         Fixture f;
         f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/slot1/2566/01/2566_NEW_0001.pdf"), "%PDF");
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         f.key(Qt::Key_Tab);
         f.key(Qt::Key_Tab);
         f.type(QStringLiteral("NEW"));
         f.dialogs.answers.enqueue(answer::Yes);
-        f.press(f.tab->btnDelete);
+        f.press(f.tab->deleteDocTypeButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.list().state(), State::Browse);
@@ -593,13 +593,13 @@ private slots:
         Fixture f;
         f.click(f.rowOf(6), 1);
         f.dialogs.answers.enqueue(answer::Yes);
-        f.press(f.tab->btnDelete);
+        f.press(f.tab->deleteDocTypeButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
         QCOMPARE(f.shown().mid(5), QStringList{QStringLiteral("7|เจ็ด|Seven|SEVEN")});
         QCOMPARE(f.current().x(), 5);
         QCOMPARE(f.stored().size(), 7);
         // 6 is free again at once.
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         QCOMPARE(f.cell(6, 0), QStringLiteral("8"));
         f.typeInto(6, 0, QStringLiteral("6"));
         QCOMPARE(f.dialogs.errors(), QStringList());
@@ -656,7 +656,7 @@ private slots:
         QVERIFY(refused);
         QCOMPARE(f.current(), QPoint(row, 2));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().lApply);
+        QVERIFY(f.editor().changesPending);
         QCOMPARE(f.list().state(), State::Edit);
     }
 
@@ -668,8 +668,8 @@ private slots:
         f.typeInto(f.rowOf(6), 1, QStringLiteral("หกใหม่"));
         f.click(f.rowOf(7), 1);
         f.dialogs.answers.enqueue(answer::Yes);
-        f.press(f.tab->btnDelete);
-        f.press(f.tab->btnApply);
+        f.press(f.tab->deleteDocTypeButton);
+        f.press(f.tab->addDocTypeButton);
         f.type(QStringLiteral("แปด"));
         f.key(Qt::Key_Tab);
         f.type(QStringLiteral("BAD"));
@@ -677,13 +677,13 @@ private slots:
         f.type(QStringLiteral("EIGHT"));
         f.key(Qt::Key_Return);
         f.dialogs.clear();
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
 
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY2(f.dialogs.shown[0].text.contains(QStringLiteral("CK_EN")), qPrintable(f.dialogs.shown[0].text));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().lApply);
+        QVERIFY(f.editor().changesPending);
         // 7 went, so the new row took 7.
         const QStringList pending = {QStringLiteral("6|หกใหม่|Six|SIX"), QStringLiteral("7|แปด|BAD|EIGHT")};
         QCOMPARE(f.shown().mid(5), pending);
@@ -703,7 +703,7 @@ private slots:
         f.typeInto(6, 2, QStringLiteral("Eight"));
         f.dialogs.clear();
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หกใหม่|Six|SIX"),
                                                            QStringLiteral("7|แปด|Eight|EIGHT")}));
@@ -714,7 +714,7 @@ private slots:
         Fixture f;
         f.typeInto(f.rowOf(7), 0, QStringLiteral("12"));
         f.typeInto(f.rowOf(6), 3, QStringLiteral(" SIX "));
-        f.press(f.tab->btnApply);
+        f.press(f.tab->addDocTypeButton);
         QCOMPARE(f.cell(f.list().currentRow(), 0), QStringLiteral("13"));
         f.type(QStringLiteral("สิบสาม"));
         f.key(Qt::Key_Tab);
@@ -733,7 +733,7 @@ private slots:
         f.key(Qt::Key_Tab);
         f.type(QStringLiteral("NINE"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.press(f.tab->btnSave1);
+        f.press(f.tab->saveDocTypesButton);
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored(), f.shown());
         QCOMPARE(f.shown().mid(5), (QStringList{QStringLiteral("6|หก|Six| SIX "), QStringLiteral("9|เก้า|Nine|NINE"),
@@ -742,14 +742,14 @@ private slots:
 
         // And a tab opened afresh on the database shows the same.
         ConfigDatabase again(f.dir.context(), QStringLiteral("tst_doctypetab_again"));
-        again.OpenConfigDb();
+        again.open();
         DocTypeTab fresh(again.connection(), f.dir.context(), f.dialogs);
         fresh.openList();
         QStringList freshRows;
-        for (int r = 0; r < fresh.DataSource1->rowCount(); ++r) {
+        for (int r = 0; r < fresh.docTypeModel->rowCount(); ++r) {
             QStringList cols;
             for (int c = 0; c < 4; ++c)
-                cols << fresh.DataSource1->index(r, c).data().toString();
+                cols << fresh.docTypeModel->index(r, c).data().toString();
             freshRows << cols.join(u'|');
         }
         QCOMPARE(freshRows, f.shown());

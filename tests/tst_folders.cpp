@@ -42,34 +42,34 @@ class TestFolders : public QObject {
     Q_OBJECT
 
 private slots:
-    void listSubDirsVisibleFoldersOnly_data();
-    void listSubDirsVisibleFoldersOnly();
-    void listSubDirsKeepsFileSystemOrder();
-    void listSubDirsAddsNothing_data();
-    void listSubDirsAddsNothing();
-    void listSubDirsMask_data();
-    void listSubDirsMask();
+    void listSubfoldersVisibleFoldersOnly_data();
+    void listSubfoldersVisibleFoldersOnly();
+    void listSubfoldersKeepsFileSystemOrder();
+    void listSubfoldersAddsNothing_data();
+    void listSubfoldersAddsNothing();
+    void listSubfoldersMask_data();
+    void listSubfoldersMask();
 
-    void lastPos_data();
-    void lastPos();
+    void findsLastPosition_data();
+    void findsLastPosition();
 
-    void forceDirCreatesMissingLevels_data();
-    void forceDirCreatesMissingLevels();
-    void forceDirOnExistingFolderCreatesNothing();
-    void forceDirFollowsLinkedFolder();
-    void forceDirBlockedByFile();
-    void forceDirRelativePathTakenFromRoot();
-    void forceDirEmptyPath();
+    void forceFolderCreatesMissingLevels_data();
+    void forceFolderCreatesMissingLevels();
+    void forceFolderOnExistingFolderCreatesNothing();
+    void forceFolderFollowsLinkedFolder();
+    void forceFolderBlockedByFile();
+    void forceFolderRelativePathTakenFromRoot();
+    void forceFolderEmptyPath();
 };
 
-void TestFolders::listSubDirsVisibleFoldersOnly_data()
+void TestFolders::listSubfoldersVisibleFoldersOnly_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::newRow("without trailing separator") << QString();
     QTest::newRow("with trailing separator") << QStringLiteral("/");
 }
 
-void TestFolders::listSubDirsVisibleFoldersOnly()
+void TestFolders::listSubfoldersVisibleFoldersOnly()
 {
     QFETCH(QString, suffix);
     QTemporaryDir tmp;
@@ -87,7 +87,7 @@ void TestFolders::listSubDirsVisibleFoldersOnly()
     QVERIFY(QFile::link(dir + QStringLiteral("/.hidden"), dir + QStringLiteral("/.hiddenLink")));
 
     QStringList list{QStringLiteral("kept"), QStringLiteral("Alpha")};
-    ListSubDirs(dir + suffix, list, QStringLiteral("*"));
+    listSubfolders(dir + suffix, list, QStringLiteral("*"));
 
     QCOMPARE(list.mid(0, 2), (QStringList{QStringLiteral("kept"), QStringLiteral("Alpha")}));
     QStringList added = list.mid(2);
@@ -96,7 +96,7 @@ void TestFolders::listSubDirsVisibleFoldersOnly()
                                  QStringLiteral("linkToDir"), QStringLiteral("เอกสาร")}));
 }
 
-void TestFolders::listSubDirsKeepsFileSystemOrder()
+void TestFolders::listSubfoldersKeepsFileSystemOrder()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -108,11 +108,11 @@ void TestFolders::listSubDirsKeepsFileSystemOrder()
     // QDir's unsorted listing is the directory's own order as well.
     const QStringList expected = QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     QStringList list;
-    ListSubDirs(tmp.path(), list, QStringLiteral("*"));
+    listSubfolders(tmp.path(), list, QStringLiteral("*"));
     QCOMPARE(list, expected);
 }
 
-void TestFolders::listSubDirsAddsNothing_data()
+void TestFolders::listSubfoldersAddsNothing_data()
 {
     QTest::addColumn<QString>("relFolder");
     QTest::newRow("missing folder") << QStringLiteral("missing");
@@ -121,7 +121,7 @@ void TestFolders::listSubDirsAddsNothing_data()
     QTest::newRow("a file, not a folder") << QStringLiteral("filesOnly/a.txt");
 }
 
-void TestFolders::listSubDirsAddsNothing()
+void TestFolders::listSubfoldersAddsNothing()
 {
     QFETCH(QString, relFolder);
     QTemporaryDir tmp;
@@ -131,11 +131,11 @@ void TestFolders::listSubDirsAddsNothing()
     makeFile(tmp.path() + QStringLiteral("/hiddenOnly/b.txt"));
 
     QStringList list{QStringLiteral("x")};
-    ListSubDirs(tmp.path() + u'/' + relFolder, list, QStringLiteral("*"));
+    listSubfolders(tmp.path() + u'/' + relFolder, list, QStringLiteral("*"));
     QCOMPARE(list, QStringList{QStringLiteral("x")});
 }
 
-void TestFolders::listSubDirsMask_data()
+void TestFolders::listSubfoldersMask_data()
 {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("expected");
@@ -148,7 +148,7 @@ void TestFolders::listSubDirsMask_data()
     QTest::newRow("no match") << QStringLiteral("X*") << QStringList{};
 }
 
-void TestFolders::listSubDirsMask()
+void TestFolders::listSubfoldersMask()
 {
     QFETCH(QString, mask);
     QFETCH(QStringList, expected);
@@ -158,13 +158,13 @@ void TestFolders::listSubDirsMask()
     makeFile(tmp.path() + QStringLiteral("/Docsfile"));
 
     QStringList list;
-    ListSubDirs(tmp.path(), list, mask);
+    listSubfolders(tmp.path(), list, mask);
     list.sort();
     expected.sort();
     QCOMPARE(list, expected);
 }
 
-void TestFolders::lastPos_data()
+void TestFolders::findsLastPosition_data()
 {
     QTest::addColumn<QString>("sub");
     QTest::addColumn<QString>("s");
@@ -185,15 +185,15 @@ void TestFolders::lastPos_data()
     QTest::newRow("Thai") << QStringLiteral("ก") << QStringLiteral("กขกข") << 3;
 }
 
-void TestFolders::lastPos()
+void TestFolders::findsLastPosition()
 {
     QFETCH(QString, sub);
     QFETCH(QString, s);
     QFETCH(int, expected);
-    QCOMPARE(LastPos(sub, s), expected);
+    QCOMPARE(lastPosition(sub, s), expected);
 }
 
-void TestFolders::forceDirCreatesMissingLevels_data()
+void TestFolders::forceFolderCreatesMissingLevels_data()
 {
     QTest::addColumn<QString>("rel");
     QTest::newRow("three missing levels") << QStringLiteral("app/wwwroot/Docs/Sub");
@@ -202,14 +202,14 @@ void TestFolders::forceDirCreatesMissingLevels_data()
     QTest::newRow("Thai and spaces") << QStringLiteral("app/เอกสาร ปี 2564/งวด 1");
 }
 
-void TestFolders::forceDirCreatesMissingLevels()
+void TestFolders::forceFolderCreatesMissingLevels()
 {
     QFETCH(QString, rel);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     makeDirs(tmp.path(), {QStringLiteral("app")});
 
-    ForceDir(tmp.path() + u'/' + rel);
+    forceFolder(tmp.path() + u'/' + rel);
 
     QVERIFY(QFileInfo(tmp.path() + u'/' + rel).isDir());
     // Nothing besides the path and its parents.
@@ -223,34 +223,34 @@ void TestFolders::forceDirCreatesMissingLevels()
     QCOMPARE(treeBelow(tmp.path()), expected);
 }
 
-void TestFolders::forceDirOnExistingFolderCreatesNothing()
+void TestFolders::forceFolderOnExistingFolderCreatesNothing()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     makeDirs(tmp.path(), {QStringLiteral("app/wwwroot/Docs")});
     const QStringList before = treeBelow(tmp.path());
 
-    ForceDir(tmp.path() + QStringLiteral("/app/wwwroot/Docs"));
-    ForceDir(tmp.path() + QStringLiteral("/app/wwwroot/Docs/"));
-    ForceDir(tmp.path() + QStringLiteral("/app/wwwroot"));
+    forceFolder(tmp.path() + QStringLiteral("/app/wwwroot/Docs"));
+    forceFolder(tmp.path() + QStringLiteral("/app/wwwroot/Docs/"));
+    forceFolder(tmp.path() + QStringLiteral("/app/wwwroot"));
 
     QCOMPARE(treeBelow(tmp.path()), before);
 }
 
-void TestFolders::forceDirFollowsLinkedFolder()
+void TestFolders::forceFolderFollowsLinkedFolder()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     makeDirs(tmp.path(), {QStringLiteral("target")});
     QVERIFY(QFile::link(tmp.path() + QStringLiteral("/target"), tmp.path() + QStringLiteral("/link")));
 
-    ForceDir(tmp.path() + QStringLiteral("/link/new/deeper"));
+    forceFolder(tmp.path() + QStringLiteral("/link/new/deeper"));
 
     QVERIFY(QFileInfo(tmp.path() + QStringLiteral("/target/new/deeper")).isDir());
     QVERIFY(QFileInfo(tmp.path() + QStringLiteral("/link")).isSymLink());
 }
 
-void TestFolders::forceDirBlockedByFile()
+void TestFolders::forceFolderBlockedByFile()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -258,14 +258,14 @@ void TestFolders::forceDirBlockedByFile()
     const QStringList before = treeBelow(tmp.path());
 
     // Cannot succeed; must neither raise nor hang, and must not disturb the file.
-    ForceDir(tmp.path() + QStringLiteral("/plain"));
-    ForceDir(tmp.path() + QStringLiteral("/plain/sub/deeper"));
+    forceFolder(tmp.path() + QStringLiteral("/plain"));
+    forceFolder(tmp.path() + QStringLiteral("/plain/sub/deeper"));
 
     QCOMPARE(treeBelow(tmp.path()), before);
     QVERIFY(QFileInfo(tmp.path() + QStringLiteral("/plain")).isFile());
 }
 
-void TestFolders::forceDirRelativePathTakenFromRoot()
+void TestFolders::forceFolderRelativePathTakenFromRoot()
 {
     QTemporaryDir tmp;
     QTemporaryDir work;
@@ -277,17 +277,17 @@ void TestFolders::forceDirRelativePathTakenFromRoot()
     // Run from another folder to see that the working folder plays no part.
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(work.path()));
-    ForceDir(relative);
+    forceFolder(relative);
     QDir::setCurrent(oldCwd);
 
     QVERIFY(QFileInfo(absTarget).isDir());
     QCOMPARE(treeBelow(work.path()), QStringList{});
 }
 
-void TestFolders::forceDirEmptyPath()
+void TestFolders::forceFolderEmptyPath()
 {
     // Taken as the root, which exists: nothing to do and nothing raised.
-    ForceDir(QString());
+    forceFolder(QString());
     QVERIFY(QFileInfo(QStringLiteral("/")).isDir());
 }
 

@@ -1,4 +1,4 @@
-#include "app/configvelmicform.h"
+#include "app/settingswindow.h"
 #include "app/fields.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
@@ -28,7 +28,7 @@ struct Setup {
     TempProgramDir p;
     ScriptedDialogs dialogs;
     QString payroll;
-    std::unique_ptr<TConfigVelmicForm> form;
+    std::unique_ptr<SettingsWindow> form;
 
     explicit Setup(const QByteArray &ini = "[program]\r\nport=8080\r\nDBCount=3\r\nCountLogin=5\r\n",
                    const QStringList &companyRows = {QStringLiteral("'บริษัท หนึ่ง จำกัด', 'One Co'"),
@@ -52,9 +52,9 @@ struct Setup {
             p.writeFile(ini_path(), ini);
     }
     QString ini_path() const { return p.programDir() + QStringLiteral("velmic.ini"); }
-    TConfigVelmicForm &start()
+    SettingsWindow &start()
     {
-        form = std::make_unique<TConfigVelmicForm>(p.context(), dialogs);
+        form = std::make_unique<SettingsWindow>(p.context(), dialogs);
         return *form;
     }
     // Types into a list as the administrator does.
@@ -76,14 +76,14 @@ struct Setup {
         QTest::keyClick(e, Qt::Key_Return);
     }
     // Fills every field so that the save passes.
-    void fillValid(TConfigVelmicForm &f)
+    void fillValid(SettingsWindow &f)
     {
-        type(f.ComboBox3, QStringLiteral("1"));
-        type(f.ComboBox1, QStringLiteral("PAY"));
-        type(f.ComboBox2, QStringLiteral("Docs"));
-        f.edtShortName->setText(QStringLiteral("ABC"));
-        f.edt1->setText(QStringLiteral("/srv/img"));
-        f.edtLinkWebLeave->setText(QStringLiteral("https://leave.example"));
+        type(f.slotList, QStringLiteral("1"));
+        type(f.payrollDbList, QStringLiteral("PAY"));
+        type(f.docFolderList, QStringLiteral("Docs"));
+        f.shortNameEdit->setText(QStringLiteral("ABC"));
+        f.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
+        f.leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
     }
     QStringList rows(const QString &sql) const { return DbCheck(p.configDbPath()).rows(sql); }
 };
@@ -174,16 +174,16 @@ private slots:
     void freshStartShowsDefaultsAndTheFirstCheck()
     {
         Setup s{QByteArray()};
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         QCOMPARE(s.dialogs.texts(), QStringList());
-        QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
-        QCOMPARE(f.SpinEdit1->text(), QStringLiteral("0"));
-        QCOMPARE(f.edtCountF->text(), QStringLiteral("5"));
-        QCOMPARE(f.ComboBox3->count(), 0);
-        QCOMPARE(f.ComboBox1->count(), 3); // VLMCWEB is listed too
-        QCOMPARE(f.ComboBox2->count(), 2);
-        QVERIFY(f.ComboBox2->currentIndex() < 0);
-        f.AeroSpeedButton1->click();
+        QCOMPARE(f.portEdit->text(), QStringLiteral("0"));
+        QCOMPARE(f.slotCountEdit->text(), QStringLiteral("0"));
+        QCOMPARE(f.failedLoginLimitEdit->text(), QStringLiteral("5"));
+        QCOMPARE(f.slotList->count(), 0);
+        QCOMPARE(f.payrollDbList->count(), 3); // VLMCWEB is listed too
+        QCOMPARE(f.docFolderList->count(), 2);
+        QVERIFY(f.docFolderList->currentIndex() < 0);
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         QCOMPARE(s.dialogs.shown.first().kind, ScriptedDialogs::Kind::Message);
         QVERIFY(!QFile::exists(s.ini_path()));
@@ -217,42 +217,42 @@ private slots:
         s.form.reset();
         // A stored row of every slot: the start-up's own count change deletes none.
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) values (3)"));
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         QCOMPARE(s.dialogs.texts(), QStringList());
-        QCOMPARE(f.Edit1->text(), port);
-        QCOMPARE(f.SpinEdit1->text(), count);
-        QCOMPARE(f.edtCountF->text(), countLogin);
+        QCOMPARE(f.portEdit->text(), port);
+        QCOMPARE(f.slotCountEdit->text(), count);
+        QCOMPARE(f.failedLoginLimitEdit->text(), countLogin);
         QStringList items;
-        for (int i = 0; i < f.ComboBox3->count(); ++i)
-            items << f.ComboBox3->itemText(i);
+        for (int i = 0; i < f.slotList->count(); ++i)
+            items << f.slotList->itemText(i);
         QCOMPARE(items, expectedSlots);
-        QVERIFY(f.ComboBox3->currentIndex() < 0);
+        QVERIFY(f.slotList->currentIndex() < 0);
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG")), QStringList{"3"});
     }
 
     void layoutFollowsTheWindowWidth()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         f.show();
-        const QRect edit = f.Edit2->geometry();
+        const QRect edit = f.displayNameThEdit->geometry();
         f.resize(800, 520);
-        QCOMPARE(f.PageControl1->geometry(), QRect(0, 0, 800, 367));
-        QTRY_COMPARE(f.AdvPanel1->width(), f.TabSheet1->width());
-        QVERIFY(f.TabSheet1->width() > 700);
-        QCOMPARE(f.Edit2->geometry(), edit);
+        QCOMPARE(f.tabs->geometry(), QRect(0, 0, 800, 367));
+        QTRY_COMPARE(f.generalToolBar->width(), f.generalPage->width());
+        QVERIFY(f.generalPage->width() > 700);
+        QCOMPARE(f.displayNameThEdit->geometry(), edit);
     }
 
     void insertThenUpdate()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         s.fillValid(f);
         // Choosing the payroll database filled the names from its first row.
-        QCOMPARE(f.Edit2->text(), QStringLiteral("บริษัท หนึ่ง จำกัด"));
-        QCOMPARE(f.Edit3->text(), QStringLiteral("One Co"));
-        f.edtCountF->setText(QStringLiteral("05"));
-        f.AeroSpeedButton1->click();
+        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("บริษัท หนึ่ง จำกัด"));
+        QCOMPARE(f.displayNameEnEdit->text(), QStringLiteral("One Co"));
+        f.failedLoginLimitEdit->setText(QStringLiteral("05"));
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
                                        "VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE, VMC_DATEEDIT from VELMICCONFIG")),
@@ -264,8 +264,8 @@ private slots:
                      .arg(s.p.connDefsPath())
                      .toUtf8());
 
-        f.Edit2->setText(QStringLiteral(" ชื่อใหม่ "));
-        f.AeroSpeedButton1->click();
+        f.displayNameThEdit->setText(QStringLiteral(" ชื่อใหม่ "));
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts().size(), 2);
         QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{" ชื่อใหม่ "});
         QCOMPARE(s.rows(QStringLiteral("select VMC_DATECREATE from VELMICCONFIG")), created);
@@ -275,25 +275,25 @@ private slots:
     void typedFolderIsCreatedUnderMissingWwwroot()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot")).removeRecursively());
         s.fillValid(f);
-        Setup::type(f.ComboBox2, QStringLiteral(" เอกสารใหม่ "));
-        f.AeroSpeedButton1->click();
+        Setup::type(f.docFolderList, QStringLiteral(" เอกสารใหม่ "));
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
         QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot/เอกสารใหม่")).exists());
         QCOMPARE(s.rows(QStringLiteral("select VMC_POSITIONDOC from VELMICCONFIG")), QStringList{" เอกสารใหม่ "});
-        QCOMPARE(f.ComboBox2->count(), 2);
+        QCOMPARE(f.docFolderList->count(), 2);
     }
 
     void unsafeFolderNameWritesNothing()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         s.fillValid(f);
-        Setup::type(f.ComboBox2, QStringLiteral("../escape"));
+        Setup::type(f.docFolderList, QStringLiteral("../escape"));
         const QByteArray ini = TempProgramDir::readFile(s.ini_path());
-        f.AeroSpeedButton1->click();
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง")});
         QVERIFY(!QFile::exists(s.p.programDir() + QStringLiteral("escape")));
         QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
@@ -313,25 +313,25 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, message);
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         f.show();
         QApplication::setActiveWindow(&f);
         s.fillValid(f);
-        f.edtCountF->setText(count);
-        f.Edit2->setFocus();
-        f.AeroSpeedButton1->click();
+        f.failedLoginLimitEdit->setText(count);
+        f.displayNameThEdit->setFocus();
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{message});
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.edtCountF));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.failedLoginLimitEdit));
     }
 
     void failedLoginLimitThatIsNoNumberChangesNothing()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         s.fillValid(f);
-        f.edtCountF->setText(QStringLiteral("5x"));
+        f.failedLoginLimitEdit->setText(QStringLiteral("5x"));
         const QByteArray ini = TempProgramDir::readFile(s.ini_path());
-        f.AeroSpeedButton1->click();
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.errors().size(), 1);
         QVERIFY(s.dialogs.errors().first().contains(QStringLiteral("5x")));
         QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
@@ -341,13 +341,13 @@ private slots:
     void refilledSlotListNeedsANewChoice()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         s.fillValid(f);
-        QCOMPARE(f.ComboBox3->currentIndex(), 0);
-        Setup::typeCount(f.SpinEdit1, QStringLiteral("4"));
-        QCOMPARE(f.ComboBox3->count(), 4);
-        QVERIFY(f.ComboBox3->currentIndex() < 0);
-        f.AeroSpeedButton1->click();
+        QCOMPARE(f.slotList->currentIndex(), 0);
+        Setup::typeCount(f.slotCountEdit, QStringLiteral("4"));
+        QCOMPARE(f.slotList->count(), 4);
+        QVERIFY(f.slotList->currentIndex() < 0);
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
     }
 
@@ -357,93 +357,93 @@ private slots:
         s.start();
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) select 1 from rdb$database union all "
                                                         "select 2 from rdb$database union all select 3 from rdb$database"));
-        TConfigVelmicForm &f = *s.form;
+        SettingsWindow &f = *s.form;
         // Typing 10 over the stored 3 passes through 1: nothing may be acted on meanwhile.
-        f.SpinEdit1->selectAll();
-        QTest::keyClicks(f.SpinEdit1, QStringLiteral("10"));
+        f.slotCountEdit->selectAll();
+        QTest::keyClicks(f.slotCountEdit, QStringLiteral("10"));
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
-        QCOMPARE(f.ComboBox3->count(), 3);
-        QTest::keyClick(f.SpinEdit1, Qt::Key_Return);
-        QCOMPARE(f.ComboBox3->count(), 10);
-        Setup::typeCount(f.SpinEdit1, QStringLiteral("3"));
+        QCOMPARE(f.slotList->count(), 3);
+        QTest::keyClick(f.slotCountEdit, Qt::Key_Return);
+        QCOMPARE(f.slotList->count(), 10);
+        Setup::typeCount(f.slotCountEdit, QStringLiteral("3"));
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
-        Setup::typeCount(f.SpinEdit1, QStringLiteral("2"));
+        Setup::typeCount(f.slotCountEdit, QStringLiteral("2"));
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG order by 1")), (QStringList{"1", "2"}));
-        QCOMPARE(f.ComboBox3->count(), 2);
+        QCOMPARE(f.slotList->count(), 2);
         QCOMPARE(s.dialogs.texts(), QStringList());
         // An emptied count is a conversion error and leaves the list alone.
-        f.SpinEdit1->selectAll();
-        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
-        QTest::keyClick(f.SpinEdit1, Qt::Key_Return);
+        f.slotCountEdit->selectAll();
+        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
+        QTest::keyClick(f.slotCountEdit, Qt::Key_Return);
         QCOMPARE(s.dialogs.errors().size(), 1);
-        QCOMPARE(f.ComboBox3->count(), 2);
+        QCOMPARE(f.slotList->count(), 2);
     }
 
     void aCountStillBeingTypedIsCheckedInOrder()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
-        f.SpinEdit1->selectAll();
-        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
-        f.AeroSpeedButton1->click();
+        SettingsWindow &f = s.start();
+        f.slotCountEdit->selectAll();
+        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         s.dialogs.clear();
         s.fillValid(f);
-        f.SpinEdit1->selectAll();
-        QTest::keyClick(f.SpinEdit1, Qt::Key_Delete);
-        f.AeroSpeedButton1->click();
+        f.slotCountEdit->selectAll();
+        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล")});
         // A finished count refills the list before the checks: slot 1 must be chosen again.
         s.dialogs.clear();
-        QTest::keyClicks(f.SpinEdit1, QStringLiteral("2"));
-        f.AeroSpeedButton1->click();
+        QTest::keyClicks(f.slotCountEdit, QStringLiteral("2"));
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
-        QCOMPARE(f.ComboBox3->count(), 2);
+        QCOMPARE(f.slotList->count(), 2);
     }
 
     void loadingASlot()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         DbCheck(s.p.configDbPath()).exec(QStringLiteral(
             "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
             "VMC_SHORT_NAME, VMC_PATHIMG) values (2, 'PAYROLL', 'ชื่อเก็บไว้', 'Stored', 'Other', 'LONGNAME', '/p')"));
         DbCheck(s.p.configDbPath()).exec(QStringLiteral(
             "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_POSITIONDOC) values (3, 'payroll', 'docs')"));
 
-        Setup::type(f.ComboBox3, QStringLiteral("2"));
-        QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("PAYROLL"));
-        QCOMPARE(f.ComboBox1->currentIndex(), 0);
-        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
+        Setup::type(f.slotList, QStringLiteral("2"));
+        QCOMPARE(f.payrollDbList->currentText(), QStringLiteral("PAYROLL"));
+        QCOMPARE(f.payrollDbList->currentIndex(), 0);
+        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
         // Preselected by the program: no reconnect, the stored names stay.
-        QVERIFY(!f.con1().connected());
-        QCOMPARE(f.Edit2->text(), QStringLiteral("ชื่อเก็บไว้"));
-        QCOMPARE(f.edtShortName->text(), QStringLiteral("LONGNAME"));
-        QCOMPARE(f.edtLinkWebLeave->text(), QString());
+        QVERIFY(!f.payrollDb().connected());
+        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("ชื่อเก็บไว้"));
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("LONGNAME"));
+        QCOMPARE(f.leaveLinkEdit->text(), QString());
 
         // Names that match only in another letter case leave the lists as they were.
-        Setup::type(f.ComboBox3, QStringLiteral("3"));
-        QCOMPARE(f.ComboBox1->currentIndex(), 0);
-        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
-        QCOMPARE(f.Edit2->text(), QString());
+        Setup::type(f.slotList, QStringLiteral("3"));
+        QCOMPARE(f.payrollDbList->currentIndex(), 0);
+        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
+        QCOMPARE(f.displayNameThEdit->text(), QString());
 
         // A slot without a row empties the fields and keeps the selections.
-        Setup::type(f.ComboBox3, QStringLiteral("1"));
-        for (QLineEdit *e : {f.Edit2, f.Edit3, f.edtShortName, f.edt1, f.edtLinkWebLeave})
+        Setup::type(f.slotList, QStringLiteral("1"));
+        for (QLineEdit *e : {f.displayNameThEdit, f.displayNameEnEdit, f.shortNameEdit, f.pictureFolderEdit, f.leaveLinkEdit})
             QCOMPARE(e->text(), QString());
-        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Other"));
+        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
         QCOMPARE(s.dialogs.texts(), QStringList());
     }
 
     void databaseRefusingTheRowIsReported()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         QVERIFY(DbCheck(s.p.configDbPath())
                     .exec(QStringLiteral("alter table VELMICCONFIG add constraint CK_SHORT check (VMC_SHORT_NAME <> 'BAD')")));
         s.fillValid(f);
-        f.edtShortName->setText(QStringLiteral("BAD"));
-        f.AeroSpeedButton1->click();
+        f.shortNameEdit->setText(QStringLiteral("BAD"));
+        f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.errors().size(), 1);
         QCOMPARE(s.dialogs.shown.size(), 1);
         QVERIFY2(s.dialogs.errors().first().contains(QStringLiteral("CK_SHORT")), qPrintable(s.dialogs.errors().first()));
@@ -460,48 +460,48 @@ private slots:
         s.p.writeFile(s.p.connDefsPath(), QStringLiteral("[SQLPAY]\r\nDriverID=MSSQL\r\nServer=127.0.0.1,%1\r\nDatabase=P\r\n")
                                               .arg(silent.serverPort())
                                               .toUtf8());
-        TConfigVelmicForm &f = s.start();
-        f.Edit2->setText(QStringLiteral("keep"));
+        SettingsWindow &f = s.start();
+        f.displayNameThEdit->setText(QStringLiteral("keep"));
         QElapsedTimer t;
         t.start();
         // The first letter completes to the definition; the rest of the
         // name is typed over the completion, one connect per keystroke.
-        Setup::type(f.ComboBox1, QStringLiteral("S"));
+        Setup::type(f.payrollDbList, QStringLiteral("S"));
         QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 3) * 1000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(s.dialogs.errors().size(), 1);
-        QCOMPARE(f.Edit2->text(), QStringLiteral("keep"));
+        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("keep"));
     }
 
     void fieldKinds()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
-        f.Edit1->clear();
-        QTest::keyClicks(f.Edit1, QStringLiteral("8a0-"));
-        QCOMPARE(f.Edit1->text(), QStringLiteral("80"));
+        SettingsWindow &f = s.start();
+        f.portEdit->clear();
+        QTest::keyClicks(f.portEdit, QStringLiteral("8a0-"));
+        QCOMPARE(f.portEdit->text(), QStringLiteral("80"));
         QApplication::clipboard()->setText(QStringLiteral("x1"));
-        f.Edit1->paste();
-        QCOMPARE(f.Edit1->text(), QStringLiteral("80x1"));
+        f.portEdit->paste();
+        QCOMPARE(f.portEdit->text(), QStringLiteral("80x1"));
 
-        f.edtShortName->clear();
-        QTest::keyClicks(f.edtShortName, QStringLiteral("ABCDEF"));
-        QCOMPARE(f.edtShortName->text(), QStringLiteral("ABCDE"));
-        f.edtShortName->setText(QStringLiteral("AB"));
-        f.edtShortName->end(false);
+        f.shortNameEdit->clear();
+        QTest::keyClicks(f.shortNameEdit, QStringLiteral("ABCDEF"));
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("ABCDE"));
+        f.shortNameEdit->setText(QStringLiteral("AB"));
+        f.shortNameEdit->end(false);
         QApplication::clipboard()->setText(QStringLiteral("1234"));
-        QTest::keyClick(f.edtShortName, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.edtShortName->text(), QStringLiteral("AB123"));
+        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("AB123"));
     }
 
     void keyboardOrderAndLabels()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
-        const QList<QWidget *> order = {f.ComboBox1, f.ComboBox2, f.Edit1, f.ComboBox3, f.Edit2, f.SpinEdit1,
-                                        f.Edit3, f.edtShortName, f.edt1, f.btn1, f.edtLinkWebLeave, f.edtCountF};
+        SettingsWindow &f = s.start();
+        const QList<QWidget *> order = {f.payrollDbList, f.docFolderList, f.portEdit, f.slotList, f.displayNameThEdit, f.slotCountEdit,
+                                        f.displayNameEnEdit, f.shortNameEdit, f.pictureFolderEdit, f.pictureFolderButton, f.leaveLinkEdit, f.failedLoginLimitEdit};
         f.show();
         QApplication::setActiveWindow(&f);
-        f.ComboBox1->setFocus();
+        f.payrollDbList->setFocus();
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *now = QApplication::focusWidget();
@@ -514,33 +514,33 @@ private slots:
         // The save button takes no focus; Ctrl+S reaches it from any field.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.edtCountF));
-        QCOMPARE(f.edtCountF->accessibleName(), f.Label13->text());
-        QCOMPARE(f.Label13->buddy(), static_cast<QWidget *>(f.edtCountF));
-        QCOMPARE(f.AeroSpeedButton1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.failedLoginLimitEdit));
+        QCOMPARE(f.failedLoginLimitEdit->accessibleName(), f.failedLoginLimitLabel->text());
+        QCOMPARE(f.failedLoginLimitLabel->buddy(), static_cast<QWidget *>(f.failedLoginLimitEdit));
+        QCOMPARE(f.saveGeneralButton->focusPolicy(), Qt::NoFocus);
     }
 
     void folderDialog()
     {
         Setup s;
-        TConfigVelmicForm &f = s.start();
+        SettingsWindow &f = s.start();
         const QString chosen = s.p.root() + QStringLiteral("pictures");
         QDir().mkpath(chosen);
-        f.edt1->setText(QStringLiteral("before"));
+        f.pictureFolderEdit->setText(QStringLiteral("before"));
         s.dialogs.folders << QString();
-        f.btn1->click();
-        QCOMPARE(f.edt1->text(), QStringLiteral("before"));
+        f.pictureFolderButton->click();
+        QCOMPARE(f.pictureFolderEdit->text(), QStringLiteral("before"));
         QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
         s.dialogs.folders << chosen;
-        f.btn1->click();
-        QCOMPARE(f.edt1->text(), chosen);
-        f.edt1->setText(QStringLiteral("/elsewhere"));
+        f.pictureFolderButton->click();
+        QCOMPARE(f.pictureFolderEdit->text(), chosen);
+        f.pictureFolderEdit->setText(QStringLiteral("/elsewhere"));
         s.dialogs.folders << QString();
-        f.btn1->click();
+        f.pictureFolderButton->click();
         QCOMPARE(s.dialogs.lastFolderStart, chosen);
         QVERIFY(QDir(chosen).removeRecursively());
         s.dialogs.folders << QString();
-        f.btn1->click();
+        f.pictureFolderButton->click();
         QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
     }
 };

@@ -63,11 +63,11 @@ void TestProgramSettings::defaultsWithoutFile()
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
     ProgramSettingsFile file(ini, kConnDefs);
 
-    const ProgramSettings s = file.ReadProgramSettings();
+    const ProgramSettings s = file.read();
     QCOMPARE(s.port, 0);
     QCOMPARE(s.slotCount, 0);
     QCOMPARE(s.countLogin, QStringLiteral("5"));
-    QCOMPARE(file.ReadSlotCount(), 0);
+    QCOMPARE(file.readSlotCount(), 0);
     QVERIFY(!QFile::exists(ini)); // reading creates nothing
 }
 
@@ -102,11 +102,11 @@ void TestProgramSettings::read()
     TempProgramDir::writeFile(ini, content);
     ProgramSettingsFile file(ini, kConnDefs);
 
-    const ProgramSettings s = file.ReadProgramSettings();
+    const ProgramSettings s = file.read();
     QCOMPARE(s.port, port);
     QCOMPARE(s.slotCount, slotCount);
     QCOMPARE(s.countLogin, countLogin);
-    QCOMPARE(file.ReadSlotCount(), slotCount);
+    QCOMPARE(file.readSlotCount(), slotCount);
 }
 
 void TestProgramSettings::readInt_data()
@@ -157,12 +157,12 @@ void TestProgramSettings::newFileHasFourKeysInOrder()
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
     ProgramSettingsFile file(ini, kConnDefs);
 
-    file.WriteProgramSettings(QStringLiteral("8080"), QStringLiteral("2"), QStringLiteral("5"));
+    file.write(QStringLiteral("8080"), QStringLiteral("2"), QStringLiteral("5"));
 
     const QStringList lines = QString::fromUtf8(TempProgramDir::readFile(ini)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{QStringLiteral("[program]"), "Fileconfig=" + kConnDefs, QStringLiteral("port=8080"),
                                  QStringLiteral("DBCount=2"), QStringLiteral("CountLogin=5")}));
-    const ProgramSettings s = file.ReadProgramSettings();
+    const ProgramSettings s = file.read();
     QCOMPARE(s.port, 8080);
     QCOMPARE(s.slotCount, 2);
     QCOMPARE(s.countLogin, QStringLiteral("5"));
@@ -188,12 +188,12 @@ void TestProgramSettings::storedAsDecimal()
     const QString ini = tmp.path() + QStringLiteral("/velmic.ini");
     ProgramSettingsFile file(ini, kConnDefs);
 
-    file.WriteProgramSettings(text, text, text);
+    file.write(text, text, text);
 
     const QString content = QString::fromUtf8(TempProgramDir::readFile(ini));
     for (const char *key : {"port=", "DBCount=", "CountLogin="})
         QVERIFY2(content.contains(QLatin1String(key) + stored + QStringLiteral("\r\n")), qPrintable(content));
-    QCOMPARE(file.ReadProgramSettings().countLogin, stored);
+    QCOMPARE(file.read().countLogin, stored);
 }
 
 void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
@@ -211,7 +211,7 @@ void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
                   "[other]\r\n"
                   "port=1\r\n");
 
-    ProgramSettingsFile(ini, kConnDefs).WriteProgramSettings(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
+    ProgramSettingsFile(ini, kConnDefs).write(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
     QCOMPARE(TempProgramDir::readFile(ini), QByteArray("; kept comment\r\n"
                                       "[Program]\r\n"
                                       "CountLogin=6\r\n"
@@ -225,7 +225,7 @@ void TestProgramSettings::saveKeepsTheRestAndRewritesFileconfig()
 
     // Whatever the file holds, the next save puts this platform's path back.
     const QString otherDefs = tmp.path() + QStringLiteral("/share/FDConnectionDefs.ini");
-    ProgramSettingsFile(ini, otherDefs).WriteProgramSettings(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
+    ProgramSettingsFile(ini, otherDefs).write(QStringLiteral("81"), QStringLiteral("3"), QStringLiteral("6"));
     QVERIFY(TempProgramDir::readFile(ini).contains("FileConfig=" + otherDefs.toUtf8() + "\r\n"));
 }
 
@@ -260,7 +260,7 @@ void TestProgramSettings::failedConversionChangesNothing()
 
     for (const QString &path : {ini, missing}) {
         try {
-            ProgramSettingsFile(path, kConnDefs).WriteProgramSettings(port, slotCount, countLogin);
+            ProgramSettingsFile(path, kConnDefs).write(port, slotCount, countLogin);
             QFAIL("no error raised");
         } catch (const Error &e) {
             QVERIFY2(e.message().contains(bad), qPrintable(e.message()));
@@ -285,7 +285,7 @@ void TestProgramSettings::failedWriteChangesNothing()
     const auto unlock = qScopeGuard([&] { unlockFolder(dir); });
 
     try {
-        ProgramSettingsFile(ini, kConnDefs).WriteProgramSettings(QStringLiteral("80"), QStringLiteral("2"), QStringLiteral("5"));
+        ProgramSettingsFile(ini, kConnDefs).write(QStringLiteral("80"), QStringLiteral("2"), QStringLiteral("5"));
         QFAIL("no error raised");
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("velmic.ini")), qPrintable(e.message()));
@@ -301,7 +301,7 @@ void TestProgramSettings::missingFolderIsAnErrorNamingTheFile()
     QVERIFY(tmp.isValid());
     const QString ini = tmp.path() + QStringLiteral("/nowhere/velmic.ini");
     try {
-        ProgramSettingsFile(ini, kConnDefs).WriteProgramSettings(QStringLiteral("80"), QStringLiteral("2"), QStringLiteral("5"));
+        ProgramSettingsFile(ini, kConnDefs).write(QStringLiteral("80"), QStringLiteral("2"), QStringLiteral("5"));
         QFAIL("no error raised");
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("velmic.ini")), qPrintable(e.message()));

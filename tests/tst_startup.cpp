@@ -1,4 +1,4 @@
-#include "app/configvelmicform.h"
+#include "app/settingswindow.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
 #include <QTabBar>
@@ -12,16 +12,16 @@
 #include <QFile>
 #include <QTest>
 
-using velmic::TConfigVelmicForm;
+using velmic::SettingsWindow;
 
 class TestStartup : public QObject {
     Q_OBJECT
 private:
-    static QStringList payrollDefs(TConfigVelmicForm &form)
+    static QStringList payrollDefs(SettingsWindow &form)
     {
         QStringList r;
-        for (int i = 0; i < form.ComboBox1->count(); ++i)
-            r << form.ComboBox1->itemText(i);
+        for (int i = 0; i < form.payrollDbList->count(); ++i)
+            r << form.payrollDbList->itemText(i);
         return r;
     }
     static QByteArray registered(const TempProgramDir &p, const QString &user = QStringLiteral("sysdba"),
@@ -40,11 +40,11 @@ private slots:
         ScriptedDialogs dialogs;
         QVERIFY(!QFile::exists(p.configDbPath()));
         {
-            TConfigVelmicForm form(p.context(), dialogs);
+            SettingsWindow form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck());
-            QVERIFY(!form.lApply());
-            QVERIFY(form.connVlmc().connected());
+            QVERIFY(form.rulesActive());
+            QVERIFY(!form.changesPending());
+            QVERIFY(form.configDb().connected());
             // Registered before the list is read, so it is offered at once.
             QCOMPARE(payrollDefs(form), QStringList{QStringLiteral("VLMCWEB")});
         }
@@ -62,14 +62,14 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        { TConfigVelmicForm form(p.context(), dialogs); }
+        { SettingsWindow form(p.context(), dialogs); }
         {
             DbCheck db(p.configDbPath());
             QVERIFY(db.exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME) values (1, 'X')")));
         }
         const QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
         const QStringList before = DbCheck(p.configDbPath()).rows(QStringLiteral("select * from VLMCTYPEDOC order by VTD_KEY"));
-        { TConfigVelmicForm form(p.context(), dialogs); }
+        { SettingsWindow form(p.context(), dialogs); }
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
         DbCheck db(p.configDbPath());
@@ -82,14 +82,14 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        { TConfigVelmicForm form(p.context(), dialogs); }
+        { SettingsWindow form(p.context(), dialogs); }
         QVERIFY(DbCheck(p.configDbPath()).exec(QStringLiteral("drop table VLMCTYPEDOC")));
         // Running this one would fail the start-up.
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
         {
-            TConfigVelmicForm form(p.context(), dialogs);
+            SettingsWindow form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck());
+            QVERIFY(form.rulesActive());
         }
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
                                                                "VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ")),
@@ -101,9 +101,9 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
-        TConfigVelmicForm form(p.context(), dialogs);
+        SettingsWindow form(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
-        QVERIFY(!form.lCheck());
+        QVERIFY(!form.rulesActive());
         // The document-type table's check never ran.
         QVERIFY(!DbCheck(p.configDbPath()).tableExists(QStringLiteral("VLMCTYPEDOC")));
     }
@@ -113,11 +113,11 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         QVERIFY(QFile::remove(p.programDir() + QStringLiteral("Structure/Emptyv30Utf8.fdb")));
-        TConfigVelmicForm form(p.context(), dialogs);
+        SettingsWindow form(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.errors().first().endsWith(u'.'));
-        QVERIFY(!form.lCheck());
+        QVERIFY(!form.rulesActive());
         QVERIFY(!QFile::exists(p.connDefsPath()));
         QVERIFY(payrollDefs(form).isEmpty());
         // The list never opened, so showing the window reports once more.
@@ -132,10 +132,10 @@ private slots:
         ScriptedDialogs dialogs;
         const auto ctx = velmic::AppContext::forProgramDir(p.programDir(), p.root() + QStringLiteral("nofolder/defs.ini"));
         {
-            TConfigVelmicForm form(ctx, dialogs);
+            SettingsWindow form(ctx, dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.lCheck());
-            QVERIFY(form.connVlmc().connected());
+            QVERIFY(form.rulesActive());
+            QVERIFY(form.configDb().connected());
             QVERIFY(payrollDefs(form).isEmpty());
         }
         QVERIFY(!QFile::exists(ctx.connDefsPath));
@@ -150,7 +150,7 @@ private slots:
         p.writeFile(p.connDefsPath(), "[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=/old/place.fdb\r\n"
                                       "Pooled=True\r\nUser_Name=SYSDBA\r\nPassword=s3cret\r\n; note\r\n\r\n[Other]\r\nA=1\r\n");
         {
-            TConfigVelmicForm form(p.context(), dialogs);
+            SettingsWindow form(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
             QCOMPARE(payrollDefs(form), (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
                                                      QStringLiteral("Other")}));
@@ -168,11 +168,11 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        TConfigVelmicForm form(p.context(), dialogs);
+        SettingsWindow form(p.context(), dialogs);
         form.show();
         // Add leaves a new row without titles pending.
-        form.docTypeTab->btnApply->click();
-        QVERIFY(form.lApply());
+        form.docTypeTab->addDocTypeButton->click();
+        QVERIFY(form.changesPending());
         dialogs.clear();
 
         // OK: the save refuses the row, its message is shown and the window stays.
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"),
                                                 QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")}));
         QCOMPARE(dialogs.shown.first().caption, QStringLiteral("ZorvexHRM Export to SAP"));
-        QVERIFY(form.lApply());
+        QVERIFY(form.changesPending());
 
         // Cancel: the window closes and nothing is saved.
         dialogs.answers.enqueue(velmic::answer::Cancel);
@@ -195,30 +195,30 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        TConfigVelmicForm form(p.context(), dialogs);
+        SettingsWindow form(p.context(), dialogs);
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.PageControl1->setCurrentIndex(1);
+        form.tabs->setCurrentIndex(1);
         // The focus on the tab strip, outside both pages.
-        form.PageControl1->tabBar()->setFocus();
-        QTest::keyClick(form.PageControl1->tabBar(), Qt::Key_N, Qt::ControlModifier);
-        QVERIFY(form.lApply());
-        QCOMPARE(form.docTypeTab->VLMCTYPEDOC().recordCount(), 6);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.docTypeTab->DBGridEh1));
+        form.tabs->tabBar()->setFocus();
+        QTest::keyClick(form.tabs->tabBar(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(form.changesPending());
+        QCOMPARE(form.docTypeTab->list().recordCount(), 6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.docTypeTab->docTypeGrid));
         // Ctrl+S saves this tab: the new row lacks its titles.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogs.errors(), QStringList{QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")});
         dialogs.answers.enqueue(velmic::answer::Yes);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(form.docTypeTab->VLMCTYPEDOC().recordCount(), 5);
+        QCOMPARE(form.docTypeTab->list().recordCount(), 5);
     }
 
     void closingWithoutPendingChangesAsksNothing()
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        TConfigVelmicForm form(p.context(), dialogs);
+        SettingsWindow form(p.context(), dialogs);
         form.show();
         QVERIFY(form.close());
         QCOMPARE(dialogs.texts(), QStringList());

@@ -345,57 +345,53 @@ void DocTypeGrid::mouseMoveEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------- tab
 
-DocTypeTab::DocTypeTab(DbConnection &connVlmc, const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent), m_list(connVlmc), m_editor(m_list, ctx, dialogs), m_dialogs(dialogs)
+DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent), m_list(configDb), m_editor(m_list, ctx, dialogs), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("DocTypeTab"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    Panel1 = makeToolBar(this, QStringLiteral("Panel1"));
-    btnSave1 = addToolButton(Panel1, QStringLiteral("btnSave1"), QStringLiteral("บันทึก"), Glyph::Save);
-    btnApply = addToolButton(Panel1, QStringLiteral("btnApply"), QStringLiteral("เพิ่ม"), Glyph::Add);
-    btnDelete = addToolButton(Panel1, QStringLiteral("btnDelete"), QStringLiteral("ลบ"), Glyph::Remove);
-    lay->addWidget(Panel1);
+    docTypeToolBar = makeToolBar(this, QStringLiteral("docTypeToolBar"));
+    saveDocTypesButton = addToolButton(docTypeToolBar, QStringLiteral("saveDocTypesButton"), QStringLiteral("บันทึก"), Glyph::Save);
+    addDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("addDocTypeButton"), QStringLiteral("เพิ่ม"), Glyph::Add);
+    deleteDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("deleteDocTypeButton"), QStringLiteral("ลบ"), Glyph::Remove);
+    lay->addWidget(docTypeToolBar);
 
-    DBGridEh1 = new DocTypeGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DataSource1 = new DocTypeModel(m_list, dialogs, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->cellBackground = [this](int row) {
-        QColor c;
-        DBGridEh1GetCellParams(row, c);
-        return c;
-    };
-    DBGridEh1->setModel(DataSource1);
-    DBGridEh1->setColumnWidth(DocTypeEditor::ColDescTh, 150);
-    DBGridEh1->setColumnWidth(DocTypeEditor::ColDescEn, 150);
-    DBGridEh1->setColumnWidth(DocTypeEditor::ColTitleName, 120);
-    lay->addWidget(DBGridEh1, 1);
-    setFocusProxy(DBGridEh1);
+    docTypeGrid = new DocTypeGrid(this);
+    docTypeGrid->setObjectName(QStringLiteral("docTypeGrid"));
+    docTypeModel = new DocTypeModel(m_list, dialogs, this);
+    docTypeModel->setObjectName(QStringLiteral("docTypeModel"));
+    docTypeModel->cellBackground = [this](int row) { return cellBackground(row); };
+    docTypeGrid->setModel(docTypeModel);
+    docTypeGrid->setColumnWidth(DocTypeEditor::ColDescTh, 150);
+    docTypeGrid->setColumnWidth(DocTypeEditor::ColDescEn, 150);
+    docTypeGrid->setColumnWidth(DocTypeEditor::ColTitleName, 120);
+    lay->addWidget(docTypeGrid, 1);
+    setFocusProxy(docTypeGrid);
 
-    DBGridEh1->listRow = [this] { return m_list.currentRow(); };
-    DBGridEh1->beginEdit = [this](int row) {
+    docTypeGrid->listRow = [this] { return m_list.currentRow(); };
+    docTypeGrid->beginEdit = [this](int row) {
         return runGuarded(m_dialogs, [&] {
             if (m_list.currentRow() != row)
                 m_list.moveTo(row);
             m_list.edit();
         });
     };
-    DBGridEh1->leaveRowTo = [this](int row) {
+    docTypeGrid->leaveRowTo = [this](int row) {
         return runGuarded(m_dialogs, [&] {
             commitGridEditor();
             m_list.moveTo(row);
         });
     };
-    DBGridEh1->insertKey = [this] {
+    docTypeGrid->insertKey = [this] {
         runGuarded(m_dialogs, [&] {
             commitGridEditor();
             m_list.insert();
         });
     };
-    DBGridEh1->cancelKey = [this] {
+    docTypeGrid->cancelKey = [this] {
         runGuarded(m_dialogs, [&] {
             if (m_list.isOpen())
                 m_list.cancel();
@@ -407,16 +403,16 @@ DocTypeTab::DocTypeTab(DbConnection &connVlmc, const AppContext &ctx, Dialogs &d
     connect(&m_list, &DS::currentRowChanged, this, &DocTypeTab::followListRow);
     connect(&m_list, &DS::resetDone, this, &DocTypeTab::followListRow);
 
-    connect(btnSave1, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnSave1Click(); }); });
-    connect(btnApply, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnApplyClick(); }); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { btnDeleteClick(); }); });
+    connect(saveDocTypesButton, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { saveDocTypes(); }); });
+    connect(addDocTypeButton, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { addDocType(); }); });
+    connect(deleteDocTypeButton, &QToolButton::clicked, this, [this] { runGuarded(m_dialogs, [this] { deleteDocType(); }); });
 }
 
 DocTypeTab::~DocTypeTab()
 {
     // The grid and its model refer to the list, which goes before them.
-    delete DBGridEh1;
-    delete DataSource1;
+    delete docTypeGrid;
+    delete docTypeModel;
 }
 
 void DocTypeTab::openList()
@@ -431,66 +427,66 @@ void DocTypeTab::fillSnapshot()
 
 void DocTypeTab::closeQuery()
 {
-    m_editor.FormCloseQuery();
+    m_editor.closeQuery();
 }
 
 void DocTypeTab::closeList()
 {
-    DBGridEh1->discardEditor();
+    docTypeGrid->discardEditor();
     m_editor.closeList();
 }
 
-void DocTypeTab::btnSave1Click()
+void DocTypeTab::saveDocTypes()
 {
-    m_editor.btnSave1Click();
+    m_editor.saveDocTypes();
 }
 
-void DocTypeTab::btnApplyClick()
+void DocTypeTab::addDocType()
 {
-    m_editor.btnApplyClick();
+    m_editor.addDocType();
 }
 
-void DocTypeTab::btnDeleteClick()
+void DocTypeTab::deleteDocType()
 {
-    m_editor.btnDeleteClick();
+    m_editor.deleteDocType();
 }
 
 void DocTypeTab::commitGridEditor()
 {
     // The refusal has been reported by the write itself.
-    if (!DBGridEh1->commitEditor())
+    if (!docTypeGrid->commitEditor())
         throw Abort();
 }
 
-void DocTypeTab::DBGridEh1GetCellParams(int row, QColor &background) const
+QColor DocTypeTab::cellBackground(int row) const
 {
     const int seq = m_list.seqAt(row);
-    background = seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
+    return seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
 }
 
 void DocTypeTab::selectColumn(int column, bool giveFocus)
 {
     const int row = m_list.currentRow();
     if (row >= 0)
-        DBGridEh1->selectionModel()->setCurrentIndex(DataSource1->index(row, column),
+        docTypeGrid->selectionModel()->setCurrentIndex(docTypeModel->index(row, column),
                                                      QItemSelectionModel::ClearAndSelect);
     if (giveFocus)
-        DBGridEh1->setFocus(Qt::OtherFocusReason);
+        docTypeGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void DocTypeTab::followListRow()
 {
-    QItemSelectionModel *sm = DBGridEh1->selectionModel();
+    QItemSelectionModel *sm = docTypeGrid->selectionModel();
     const int row = m_list.currentRow();
     if (row < 0) {
         sm->clear();
         return;
     }
-    const int column = std::max(DBGridEh1->currentIndex().column(), 0);
-    const QModelIndex idx = DataSource1->index(row, column);
-    if (DBGridEh1->currentIndex() != idx)
+    const int column = std::max(docTypeGrid->currentIndex().column(), 0);
+    const QModelIndex idx = docTypeModel->index(row, column);
+    if (docTypeGrid->currentIndex() != idx)
         sm->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-    DBGridEh1->scrollTo(idx);
+    docTypeGrid->scrollTo(idx);
 }
 
 } // namespace velmic

@@ -102,12 +102,12 @@ private:
     DocTypeDelegate *m_delegate;
 };
 
-// The second tab, "อักษรนำหน้าชื่อเอกสาร": tool bar Panel1 and grid DBGridEh1
+// The second tab, "อักษรนำหน้าชื่อเอกสาร": tool bar docTypeToolBar and grid docTypeGrid
 // over the document-type list.
 class DocTypeTab : public QWidget {
     Q_OBJECT
 public:
-    DocTypeTab(DbConnection &connVlmc, const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
+    DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
     ~DocTypeTab() override;
 
     // Start-up: opens the list unless it is open. Raises on failure.
@@ -122,22 +122,22 @@ public:
     void closeList();
 
     DocTypeEditor &editor() { return m_editor; }
-    DocTypeDataset &VLMCTYPEDOC() { return m_list; }
-    DocTypeModel *DataSource1 = nullptr;
+    DocTypeDataset &list() { return m_list; }
+    DocTypeModel *docTypeModel = nullptr;
 
-    QFrame *Panel1 = nullptr;
-    QToolButton *btnSave1 = nullptr;
-    QToolButton *btnApply = nullptr;
-    QToolButton *btnDelete = nullptr;
-    DocTypeGrid *DBGridEh1 = nullptr;
+    QFrame *docTypeToolBar = nullptr;
+    QToolButton *saveDocTypesButton = nullptr;
+    QToolButton *addDocTypeButton = nullptr;
+    QToolButton *deleteDocTypeButton = nullptr;
+    DocTypeGrid *docTypeGrid = nullptr;
 
     // Background of a data cell: pale yellow for the standard types.
-    void DBGridEh1GetCellParams(int row, QColor &background) const;
+    QColor cellBackground(int row) const;
 
 private:
-    void btnSave1Click();
-    void btnApplyClick();
-    void btnDeleteClick();
+    void saveDocTypes();
+    void addDocType();
+    void deleteDocType();
     void commitGridEditor();
     void selectColumn(int column, bool giveFocus);
     void followListRow();

@@ -1,4 +1,4 @@
-#include "app/configvelmicform.h"
+#include "app/settingswindow.h"
 #include "app/messageboxdialogs.h"
 #include "app/toolbar.h"
 #include <QApplication>
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
         velmic::applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     int rc = 0;
     {
-        velmic::TConfigVelmicForm form(ctx, dialogs);
+        velmic::SettingsWindow form(ctx, dialogs);
         dialogs.setOwner(&form);
         form.show();
         rc = app.exec();

@@ -12,7 +12,7 @@ ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionN
 {
 }
 
-void ConfigDatabase::OpenConfigDb()
+void ConfigDatabase::open()
 {
     const QString dbPath = databasePath();
     if (!QFile::exists(dbPath)) {
@@ -23,16 +23,17 @@ void ConfigDatabase::OpenConfigDb()
     }
     try {
         const Credentials login = readConfigDbCredentials(m_ctx.connDefsPath);
+        ConnectionParams params;
+        params.add(QStringLiteral("DriverID"), QStringLiteral("FB"));
+        params.add(QStringLiteral("Database"), dbPath);
+        params.add(QStringLiteral("User_Name"), login.user);
+        params.add(QStringLiteral("Password"), login.password);
+        params.add(QStringLiteral("ExtendedMetadata"), QStringLiteral("True"));
+        params.add(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
         m_conn.disconnect();
-        m_conn.clearParams();
-        m_conn.addParam(QStringLiteral("DriverID"), QStringLiteral("FB"));
-        m_conn.addParam(QStringLiteral("Database"), dbPath);
-        m_conn.addParam(QStringLiteral("User_Name"), login.user);
-        m_conn.addParam(QStringLiteral("Password"), login.password);
-        m_conn.addParam(QStringLiteral("ExtendedMetadata"), QStringLiteral("True"));
-        m_conn.addParam(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
+        m_conn.setParams(std::move(params));
         m_conn.connect();
-        RegisterConfigDbDef(m_ctx.connDefsPath, dbPath, login.user, login.password);
+        registerConfigDb(m_ctx.connDefsPath, dbPath, login.user, login.password);
     } catch (const Error &) {
         // Start-up goes on; the first table check reports a connect failure,
         // and a registration that could not be written is retried next start.
@@ -61,13 +62,13 @@ void ConfigDatabase::ensureTable(const QString &table, const QString &script)
         throwSqlError(cmd.lastError());
 }
 
-void ConfigDatabase::EnsureConfigTables()
+void ConfigDatabase::ensureTables()
 {
     ensureTable(QStringLiteral("VELMICCONFIG"), QStringLiteral("script/vlmcconfig.sql"));
     ensureTable(QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
 }
 
-void ConfigDatabase::SeedStandardDocTypes()
+void ConfigDatabase::seedStandardDocTypes()
 {
     {
         QSqlQuery q(m_conn.db());
@@ -76,15 +77,15 @@ void ConfigDatabase::SeedStandardDocTypes()
         if (q.next())
             return;
     }
-    SaveDocType(1, QStringLiteral("ใบจ่ายเงินเดือน"), QStringLiteral("Payslip"), QStringLiteral("Payslip"));
-    SaveDocType(2, QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ"),
+    insertDocType(1, QStringLiteral("ใบจ่ายเงินเดือน"), QStringLiteral("Payslip"), QStringLiteral("Payslip"));
+    insertDocType(2, QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ"),
                 QStringLiteral("Certificate of Withholding Tax"), QStringLiteral("PND50"));
-    SaveDocType(3, QStringLiteral("ภ.ง.ด.91"), QStringLiteral("PND 91"), QStringLiteral("PND91"));
-    SaveDocType(4, QStringLiteral("ภ.ง.ด.3"), QStringLiteral("PND 3"), QStringLiteral("PNDx3"));
-    SaveDocType(5, QStringLiteral("รายงานอื่นๆ"), QStringLiteral("Other Documents"), QStringLiteral("OTHER"));
+    insertDocType(3, QStringLiteral("ภ.ง.ด.91"), QStringLiteral("PND 91"), QStringLiteral("PND91"));
+    insertDocType(4, QStringLiteral("ภ.ง.ด.3"), QStringLiteral("PND 3"), QStringLiteral("PNDx3"));
+    insertDocType(5, QStringLiteral("รายงานอื่นๆ"), QStringLiteral("Other Documents"), QStringLiteral("OTHER"));
 }
 
-void ConfigDatabase::SaveDocType(int seq, const QString &th, const QString &en, const QString &prefix)
+void ConfigDatabase::insertDocType(int seq, const QString &th, const QString &en, const QString &prefix)
 {
     QSqlDatabase db;
     bool started = false;

@@ -17,14 +17,14 @@ public:
     // Copies the template when the file is missing, connects, and registers
     // the database in the connection definitions file. Failures are dropped:
     // the first use of the connection reports them.
-    void OpenConfigDb();
+    void open();
     // Runs each table's creation script when the catalogue lacks the table.
-    void EnsureConfigTables();
+    void ensureTables();
     // Inserts the five standard document types into an empty document-type table.
-    void SeedStandardDocTypes();
+    void seedStandardDocTypes();
     // Inserts one document type in a transaction of its own; a failure is
     // rolled back and dropped.
-    void SaveDocType(int seq, const QString &th, const QString &en, const QString &prefix);
+    void insertDocType(int seq, const QString &th, const QString &en, const QString &prefix);
 
 private:
     void ensureTable(const QString &table, const QString &script);

@@ -1,20 +1,11 @@
 #include "configdb/dbconnection.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "settings/conndefs.h"
 
 namespace velmic {
 
 namespace {
-
-QString paramValue(const QStringList &params, const QString &name)
-{
-    for (const QString &p : params) {
-        const qsizetype eq = p.indexOf(u'=');
-        if (eq >= 0 && p.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return p.mid(eq + 1);
-    }
-    return {};
-}
 
 // ODBC values that hold any of these must travel in braces.
 bool needsBraces(const QString &v)
@@ -53,9 +44,9 @@ QString odbcValue(const QString &key, const QString &v)
     throw Error(text);
 }
 
-QString buildOdbcConnectionString(const QStringList &params, const QString &driver)
+QString buildOdbcConnectionString(const ConnectionParams &params, const QString &driver)
 {
-    auto v = [&](const char *n) { return paramValue(params, QString::fromLatin1(n)); };
+    auto v = [&](const char *n) { return params.value(QString::fromLatin1(n)); };
     QString s = QStringLiteral("DRIVER=") + odbcValue(QStringLiteral("DRIVER"), driver) + u';';
     auto add = [&](const QString &key, const QString &value) {
         s += key + u'=' + odbcValue(key, value) + u';';
@@ -85,8 +76,6 @@ DbConnection::~DbConnection()
     disconnect();
     QSqlDatabase::removeDatabase(m_name);
 }
-
-QString DbConnection::param(const QString &name) const { return paramValue(m_params, name); }
 
 void DbConnection::disconnect()
 {
@@ -156,6 +145,19 @@ QSqlDatabase DbConnection::db()
         connect();
     }
     return QSqlDatabase::database(m_name, false);
+}
+
+void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName)
+{
+    ConnectionParams params = readConnectionDef(defsPath, defName);
+    try {
+        conn.disconnect();
+        conn.setParams(std::move(params));
+        conn.connect();
+    } catch (const Error &) {
+        // A payroll database that cannot be reached is reported by the query
+        // that needs it, not here.
+    }
 }
 
 } // namespace velmic

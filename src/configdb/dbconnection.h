@@ -1,4 +1,5 @@
 #pragma once
+#include "core/connectionparams.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -17,10 +18,9 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     void disconnect();
-    void clearParams() { m_params.clear(); }
-    void addParam(const QString &name, const QString &value) { m_params << name + u'=' + value; }
-    const QStringList &params() const { return m_params; }
-    QString param(const QString &name) const;
+    void setParams(ConnectionParams params) { m_params = std::move(params); }
+    const QStringList &params() const { return m_params.entries(); }
+    QString param(const QString &name) const { return m_params.value(name); }
 
     // Connects with the current parameters; raises Error on failure.
     void connect();
@@ -35,18 +35,23 @@ public:
 private:
     void open();
     QString m_name;
-    QStringList m_params;
+    ConnectionParams m_params;
     // The last failed connect, so that an on-demand open of a server
     // connection with the same parameters reports it again without waiting
     // for a silent server twice.
     QString m_failure;
-    QStringList m_failedParams;
+    ConnectionParams m_failedParams;
 };
 
 // The ODBC connection string for an MSSQL parameter list: every value quoted
 // so that none can add or change a key; raises Error for a value that cannot
 // be carried.
-QString buildOdbcConnectionString(const QStringList &params, const QString &driver);
+QString buildOdbcConnectionString(const ConnectionParams &params, const QString &driver);
+
+// Reconfigures conn from the named definition of the definitions file and
+// connects it. A failure to connect is dropped: conn then stays disconnected
+// with the definition's parameters, and its next use reports the failure.
+void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName);
 
 // Raises Error with the database's own message.
 [[noreturn]] void throwSqlError(const QSqlError &e, const QString &context = {});

@@ -1,5 +1,5 @@
 #include "configdb/doctypeeditor.h"
-#include "configdb/refscan.h"
+#include "util/documentscan.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include <QThread>
@@ -28,12 +28,12 @@ QString DocTypeEditor::takenText(int n)
 DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
     : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
 {
-    m_list.beforeInsert = [this] { VLMCTYPEDOCBeforeInsert(); };
-    m_list.beforeEdit = [this] { VLMCTYPEDOCBeforeEdit(); };
-    m_list.beforePost = [this] { VLMCTYPEDOCBeforePost(); };
-    m_list.afterPost = [this] { VLMCTYPEDOCAfterPost(); };
-    m_list.beforeDelete = [this] { VLMCTYPEDOCBeforeDelete(); };
-    m_list.seqChange = [this] { VLMCTYPEDOCVTD_SEQChange(); };
+    m_list.beforeInsert = [this] { beforeInsert(); };
+    m_list.beforeEdit = [this] { beforeEdit(); };
+    m_list.beforePost = [this] { beforePost(); };
+    m_list.afterPost = [this] { afterPost(); };
+    m_list.beforeDelete = [this] { beforeDelete(); };
+    m_list.seqChange = [this] { sequenceChanged(); };
 }
 
 void DocTypeEditor::refuse(int column, const QString &message)
@@ -98,7 +98,7 @@ void DocTypeEditor::rebuildSnapshot()
     m_list.last();
 }
 
-void DocTypeEditor::VLMCTYPEDOCVTD_SEQChange()
+void DocTypeEditor::sequenceChanged()
 {
     const QVariant v = m_list.value(DS::VTD_SEQ);
     const int n = v.isValid() ? v.toInt() : 0;
@@ -110,23 +110,23 @@ void DocTypeEditor::VLMCTYPEDOCVTD_SEQChange()
         refuse(ColSeq, takenText(n));
 }
 
-void DocTypeEditor::VLMCTYPEDOCBeforeEdit()
+void DocTypeEditor::beforeEdit()
 {
     const int seq = currentSeq();
     if (isStandard(seq))
         throw Abort();
-    oldVTD_SEQ = seq;
-    lApply = true;
+    seqAtEditStart = seq;
+    changesPending = true;
 }
 
-void DocTypeEditor::VLMCTYPEDOCBeforeInsert()
+void DocTypeEditor::beforeInsert()
 {
-    lApply = true;
+    changesPending = true;
 }
 
-void DocTypeEditor::VLMCTYPEDOCBeforePost()
+void DocTypeEditor::beforePost()
 {
-    if (!lCheck)
+    if (!rulesActive)
         return;
     // A new row is always tested, a changed row when its number changed: rows
     // that already shared a number in the database can still be corrected.
@@ -142,19 +142,19 @@ void DocTypeEditor::VLMCTYPEDOCBeforePost()
         refuse(ColTitleName, kNeedPrefix);
 }
 
-void DocTypeEditor::VLMCTYPEDOCAfterPost()
+void DocTypeEditor::afterPost()
 {
-    oldVTD_SEQ = 0;
+    seqAtEditStart = 0;
 }
 
-void DocTypeEditor::VLMCTYPEDOCBeforeDelete()
+void DocTypeEditor::beforeDelete()
 {
     if (isStandard(currentSeq()))
         throw Abort();
-    lApply = true;
+    changesPending = true;
 }
 
-void DocTypeEditor::btnApplyClick()
+void DocTypeEditor::addDocType()
 {
     if (updateRecord)
         updateRecord();
@@ -171,21 +171,21 @@ void DocTypeEditor::btnApplyClick()
         m_list.setValue(DS::VTD_SEQ, int(proposed));
     // The button takes no focus; the administrator types the title next.
     emit columnSelected(ColDescTh, true);
-    lApply = true;
+    changesPending = true;
 }
 
-void DocTypeEditor::btnSave1Click()
+void DocTypeEditor::saveDocTypes()
 {
     if (updateRecord)
         updateRecord();
     if (m_list.state() != DS::State::Browse)
         m_list.post();
     m_list.applyUpdates();
-    lApply = false;
+    changesPending = false;
     m_dialogs.messageBox(kSaved, kCaption, mb::IconInformation | mb::Ok);
 }
 
-void DocTypeEditor::btnDeleteClick()
+void DocTypeEditor::deleteDocType()
 {
     if (updateRecord)
         updateRecord();
@@ -201,22 +201,22 @@ void DocTypeEditor::btnDeleteClick()
             return;
         m_list.cancel();
         rebuildSnapshot();
-        lApply = true;
+        changesPending = true;
         return;
     }
-    const bool keep = ConfirmDocTypeDelete(m_ctx.path(QStringLiteral("wwwroot/")),
+    const bool keep = confirmDocTypeDelete(m_ctx.path(QStringLiteral("wwwroot/")),
                                            m_list.value(DS::VTD_TITLENAME).toString(), m_dialogs);
     if (keep)
         return;
     m_list.remove();
     QThread::msleep(kDeletePauseMs);
     rebuildSnapshot();
-    lApply = true;
+    changesPending = true;
 }
 
-void DocTypeEditor::FormCloseQuery()
+void DocTypeEditor::closeQuery()
 {
-    if (!lApply)
+    if (!changesPending)
         return;
     if (m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) != answer::Ok)
         return;

@@ -22,11 +22,11 @@ public:
     DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
 
     // Document-type changes may be pending; only the close question reads it.
-    bool lApply = false;
+    bool changesPending = false;
     // Start-up has finished; until then rows are posted without checks.
-    bool lCheck = false;
+    bool rulesActive = false;
     // Sequence of the row whose edit began last; 0 after a post.
-    int oldVTD_SEQ = 0;
+    int seqAtEditStart = 0;
 
     DocTypeDataset &list() { return m_list; }
 
@@ -51,20 +51,20 @@ public:
     // After a delete; leaves the cursor on the last row.
     void rebuildSnapshot();
 
-    void btnApplyClick();
-    void btnSave1Click();
-    void btnDeleteClick();
+    void addDocType();
+    void saveDocTypes();
+    void deleteDocType();
     // The save of the close question. Returns normally to let the window
     // close; raises Error to keep it open with everything still pending.
-    void FormCloseQuery();
+    void closeQuery();
 
     // Events of the list.
-    void VLMCTYPEDOCBeforeInsert();
-    void VLMCTYPEDOCBeforeEdit();
-    void VLMCTYPEDOCBeforePost();
-    void VLMCTYPEDOCAfterPost();
-    void VLMCTYPEDOCBeforeDelete();
-    void VLMCTYPEDOCVTD_SEQChange();
+    void beforeInsert();
+    void beforeEdit();
+    void beforePost();
+    void afterPost();
+    void beforeDelete();
+    void sequenceChanged();
 
     static const QString kCaption;
     static const QString kCloseCaption;

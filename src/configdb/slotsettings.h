@@ -19,16 +19,16 @@ struct SiteConfig {
 
 // What the general tab holds when the administrator saves.
 struct GeneralTabInput {
-    QString positionDoc;     // ComboBox2 text
-    QString port;            // Edit1
-    bool payrollChosen = false; // ComboBox1 has a selected entry
-    QString slotCount;       // SpinEdit1
-    bool slotChosen = false; // ComboBox3 has a selected entry
-    QString displayName;     // Edit2
-    QString displayNameEn;   // Edit3
-    QString shortName;       // edtShortName
-    QString pathImg;         // edt1
-    QString countLogin;      // edtCountF
+    QString positionDoc;     // docFolderList text
+    QString port;            // portEdit
+    bool payrollChosen = false; // payrollDbList has a selected entry
+    QString slotCount;       // slotCountEdit
+    bool slotChosen = false; // slotList has a selected entry
+    QString displayName;     // displayNameThEdit
+    QString displayNameEn;   // displayNameEnEdit
+    QString shortName;       // shortNameEdit
+    QString pathImg;         // pictureFolderEdit
+    QString countLogin;      // failedLoginLimitEdit
     // Captions of the labels named by some messages, as the window shows them.
     QString slotCaption, displayNameCaption, displayNameEnCaption, pathImgCaption;
 };

@@ -1,43 +1,33 @@
 #include "settings/conndefs.h"
-#include "configdb/dbconnection.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "settings/inifile.h"
 
 namespace velmic {
 
-void LoadConnectionDefNames(QStringList &list, const QString &defsPath)
+QStringList connectionDefNames(const QString &defsPath)
 {
-    list.clear();
-    list = IniFile(defsPath).sections();
+    return IniFile(defsPath).sections();
 }
 
-void ApplyConnectionDef(DbConnection &conn, const QString &defsPath, const QString &defName)
+ConnectionParams readConnectionDef(const QString &defsPath, const QString &defName)
 {
-    static const char *const kKeys[] = {"DriverID", "Database", "User_Name", "Password", "Server",
-                                        "OSAuthent", "ExtendedMetadata", "CharacterSet", "MetaDefSchema"};
-    QStringList values;
-    {
-        const IniFile ini(defsPath);
-        for (const char *k : kKeys)
-            values << ini.value(defName, QString::fromLatin1(k));
+    static const char *const kOptional[] = {"User_Name", "Password", "Server", "OSAuthent",
+                                            "ExtendedMetadata", "CharacterSet", "MetaDefSchema"};
+    const IniFile ini(defsPath);
+    ConnectionParams params;
+    params.add(QStringLiteral("DriverID"), ini.value(defName, QStringLiteral("DriverID")));
+    params.add(QStringLiteral("Database"), ini.value(defName, QStringLiteral("Database")));
+    for (const char *k : kOptional) {
+        const QString key = QString::fromLatin1(k);
+        const QString v = ini.value(defName, key);
+        if (!isBlankCtl(v))
+            params.add(key, v);
     }
-    try {
-        conn.disconnect();
-        conn.clearParams();
-        conn.addParam(QStringLiteral("DriverID"), values[0]);
-        conn.addParam(QStringLiteral("Database"), values[1]);
-        for (int i = 2; i < 9; ++i)
-            if (!isBlankCtl(values[i]))
-                conn.addParam(QString::fromLatin1(kKeys[i]), values[i]);
-        conn.connect();
-    } catch (const Error &) {
-        // A payroll database that cannot be reached is reported by the query
-        // that needs it, not here.
-    }
+    return params;
 }
 
-void RegisterConfigDbDef(const QString &defsPath, const QString &dbPath, const QString &user,
+void registerConfigDb(const QString &defsPath, const QString &dbPath, const QString &user,
                          const QString &password)
 {
     IniFile ini(defsPath);

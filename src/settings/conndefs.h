@@ -1,25 +1,23 @@
 #pragma once
+#include "core/connectionparams.h"
 #include <QString>
 #include <QStringList>
 
 namespace velmic {
 
-class DbConnection;
-
 // The name under which the configuration database is registered.
 inline const QString kConfigDbDefName = QStringLiteral("VLMCWEB");
 
-// Replaces list with the section names of the definitions file, in file order.
-void LoadConnectionDefNames(QStringList &list, const QString &defsPath);
+// The section names of the definitions file, in file order.
+QStringList connectionDefNames(const QString &defsPath);
 
-// Reconfigures conn from the named definition and connects it. A failure to
-// connect is dropped: conn then stays disconnected with the parameters added so
-// far, and its next use reports the failure.
-void ApplyConnectionDef(DbConnection &conn, const QString &defsPath, const QString &defName);
+// The connection parameters of the named definition: DriverID and Database
+// always, the other keys a connection understands when they are not blank.
+ConnectionParams readConnectionDef(const QString &defsPath, const QString &defName);
 
 // Writes the VLMCWEB definition (six keys, in a fixed order for a new section)
 // in one replacement of the file; raises Error when the file cannot be written.
-void RegisterConfigDbDef(const QString &defsPath, const QString &dbPath, const QString &user,
+void registerConfigDb(const QString &defsPath, const QString &dbPath, const QString &user,
                          const QString &password);
 
 struct Credentials {

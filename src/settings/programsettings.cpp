@@ -72,7 +72,7 @@ int ProgramSettingsFile::readInt(const QString &text, int defaultValue)
     return int(v);
 }
 
-ProgramSettings ProgramSettingsFile::ReadProgramSettings() const
+ProgramSettings ProgramSettingsFile::read() const
 {
     const IniFile ini(m_iniPath);
     ProgramSettings s;
@@ -83,13 +83,13 @@ ProgramSettings ProgramSettingsFile::ReadProgramSettings() const
     return s;
 }
 
-int ProgramSettingsFile::ReadSlotCount() const
+int ProgramSettingsFile::readSlotCount() const
 {
     const IniFile ini(m_iniPath);
     return readInt(ini.value(kSection, kDBCount), 0);
 }
 
-void ProgramSettingsFile::WriteProgramSettings(const QString &port, const QString &slotCount,
+void ProgramSettingsFile::write(const QString &port, const QString &slotCount,
                                                const QString &countLogin)
 {
     // Every text is converted before anything is staged, so that a bad value

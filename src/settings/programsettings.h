@@ -14,12 +14,12 @@ class ProgramSettingsFile {
 public:
     ProgramSettingsFile(QString iniPath, QString connDefsPath);
 
-    ProgramSettings ReadProgramSettings() const;
-    int ReadSlotCount() const;
+    ProgramSettings read() const;
+    int readSlotCount() const;
     // Converts the three texts strictly, then writes Fileconfig, port, DBCount
     // and CountLogin in one atomic replacement; a conversion or write error
     // raises Error and leaves the file as it was.
-    void WriteProgramSettings(const QString &port, const QString &slotCount, const QString &countLogin);
+    void write(const QString &port, const QString &slotCount, const QString &countLogin);
 
     // The integer reading rule of the file: decimal with optional minus, or
     // "0x" hexadecimal; anything else gives defaultValue.

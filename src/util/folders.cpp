@@ -1,24 +1,20 @@
 #include "util/folders.h"
+#include "util/folderreader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
-#ifdef Q_OS_WIN
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
-#else
+// The reader brings <windows.h> on Windows.
+#ifndef Q_OS_WIN
 #  include <cerrno>
-#  include <dirent.h>
 #  include <sys/stat.h>
 #  include <sys/types.h>
 #endif
 
 namespace velmic {
 
-int LastPos(const QString &sub, const QString &s)
+int lastPosition(const QString &sub, const QString &s)
 {
     const qsizetype n = s.size();
     const qsizetype m = sub.size();
@@ -34,7 +30,7 @@ int LastPos(const QString &sub, const QString &s)
 namespace {
 
 // Error codes that mean "nothing there"; any other failure (a refused access,
-// say) is taken as an existing folder, so that ForceDir does not try to create
+// say) is taken as an existing folder, so that forceFolder does not try to create
 // folders above one it may merely not look into.
 bool directoryExists(const QString &path)
 {
@@ -69,32 +65,15 @@ constexpr QChar kSep = u'\\';
 
 } // namespace
 
-void ListSubDirs(const QString &folder, QStringList &list, const QString &mask)
+void listSubfolders(const QString &folder, QStringList &list, const QString &mask)
 {
     QString pattern = folder;
     if (!pattern.endsWith(u'\\') && !pattern.endsWith(u'/'))
         pattern += u'\\';
-    pattern += mask + QStringLiteral(".*");
-
-    WIN32_FIND_DATAW fd;
-    const HANDLE h = FindFirstFileW(reinterpret_cast<LPCWSTR>(pattern.utf16()), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    struct Closer {
-        HANDLE h;
-        ~Closer() { FindClose(h); }
-    } closer{h};
-    do {
-        // A search for folders still skips hidden and system entries.
-        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            continue;
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            continue;
-        const QString name = QString::fromWCharArray(fd.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
-        list.append(name);
-    } while (FindNextFileW(h, &fd));
+    FolderReader dir(pattern + mask + QStringLiteral(".*"));
+    while (dir.next())
+        if (dir.isFolder())
+            list.append(dir.name());
 }
 
 namespace {
@@ -111,7 +90,7 @@ void createDir(const QString &path)
 namespace {
 
 // Only "nothing there" answers count as missing; a refused access is taken as
-// an existing folder, so that ForceDir does not try to create folders above
+// an existing folder, so that forceFolder does not try to create folders above
 // one it may merely not look into.
 bool directoryExists(const QString &path)
 {
@@ -178,37 +157,16 @@ void createDir(const QString &path)
 
 } // namespace
 
-void ListSubDirs(const QString &folder, QStringList &list, const QString &mask)
+void listSubfolders(const QString &folder, QStringList &list, const QString &mask)
 {
-    QByteArray dirPath = QFile::encodeName(folder);
-    if (dirPath.isEmpty())
-        dirPath = "/";
-    DIR *dir = ::opendir(dirPath.constData());
-    if (!dir)
-        return;
-    struct Closer {
-        DIR *d;
-        ~Closer() { ::closedir(d); }
-    } closer{dir};
-
+    FolderReader dir(folder);
     const bool matchAll = mask == u"*";
-    while (const dirent *e = ::readdir(dir)) {
-        // Hidden names, "." and ".." all begin with a dot.
-        if (e->d_name[0] == '.')
+    while (dir.next()) {
+        if (!dir.isFolder())
             continue;
-        // The entry's own type is enough except for links, which count as
-        // what they point to, and file systems that leave the type open.
-        bool isDir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st;
-            isDir = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isDir)
-            continue;
-        const QString name = QFile::decodeName(e->d_name);
-        if (!matchAll && !maskMatches(name, mask))
-            continue;
-        list.append(name);
+        const QString name = dir.name();
+        if (matchAll || maskMatches(name, mask))
+            list.append(name);
     }
 }
 
@@ -216,28 +174,28 @@ void ListSubDirs(const QString &folder, QStringList &list, const QString &mask)
 
 namespace {
 
-void forceDirNormalized(const QString &path)
+void forceFolderNormalized(const QString &path)
 {
     if (directoryExists(path))
         return;
-    const int p = LastPos(QString(kSep), path);
+    const int p = lastPosition(QString(kSep), path);
     const QString parent = applyDriveRule(p > 0 ? path.left(p - 1) : QString());
     // Every step must get shorter: when even the root or the drive is missing,
     // the chain of parents would otherwise come back to where it started.
     if (parent.size() < path.size() && !directoryExists(parent))
-        forceDirNormalized(parent);
+        forceFolderNormalized(parent);
     createDir(path);
 }
 
 } // namespace
 
-void ForceDir(const QString &path)
+void forceFolder(const QString &path)
 {
 #ifdef Q_OS_WIN
     // Qt hands out "/" paths; the drive rule is written for "\".
-    forceDirNormalized(applyDriveRule(QDir::toNativeSeparators(path)));
+    forceFolderNormalized(applyDriveRule(QDir::toNativeSeparators(path)));
 #else
-    forceDirNormalized(applyDriveRule(path));
+    forceFolderNormalized(applyDriveRule(path));
 #endif
 }
 

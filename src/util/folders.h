@@ -7,13 +7,13 @@ namespace velmic {
 // Appends the names of folder's visible subfolders ("." and ".." and hidden
 // ones excluded) to list, in the order the file system returns them. A missing
 // or unreadable folder adds nothing. mask "*" matches every name.
-void ListSubDirs(const QString &folder, QStringList &list, const QString &mask);
+void listSubfolders(const QString &folder, QStringList &list, const QString &mask);
 
 // 1-based position of the last occurrence of sub in s; 0 when none; an empty
 // sub gives s.size() + 1.
-int LastPos(const QString &sub, const QString &s);
+int lastPosition(const QString &sub, const QString &s);
 
 // Creates path and its missing parents; reports nothing and always returns.
-void ForceDir(const QString &path);
+void forceFolder(const QString &path);
 
 } // namespace velmic

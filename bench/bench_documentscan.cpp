@@ -3,7 +3,7 @@
 // folder and reused by later runs; pass another folder as the first argument
 // to put it elsewhere.
 
-#include "configdb/refscan.h"
+#include "util/documentscan.h"
 #include "core/dialogs.h"
 
 #include <QCoreApplication>
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString base = args.size() > 1 ? args.at(1) : QDir::tempPath() + QStringLiteral("/velmic-bench-refscan");
+    const QString base = args.size() > 1 ? args.at(1) : QDir::tempPath() + QStringLiteral("/velmic-bench-documentscan");
     const QString wwwroot = base + QStringLiteral("/wwwroot");
 
     QElapsedTimer timer;
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         // round only warms it and is not counted.
         AnswerNo dialogs;
         timer.restart();
-        const bool keep = velmic::ConfirmDocTypeDelete(wwwroot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
+        const bool keep = velmic::confirmDocTypeDelete(wwwroot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
         const double scan = timer.nsecsElapsed() / 1e6;
         if (!keep || dialogs.asked.size() != 1 || dialogs.asked.first() != QStringLiteral("ต้องการลบรายการนี้")) {
             std::fprintf(stderr, "the scan did not end without a hit\n");

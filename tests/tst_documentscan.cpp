@@ -1,4 +1,4 @@
-#include "configdb/refscan.h"
+#include "util/documentscan.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ void build(const QString &root, const QStringList &entries)
 
 } // namespace
 
-class TestRefScan : public QObject {
+class TestDocumentScan : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,12 +55,12 @@ private slots:
     void oneQuestionForManyHits();
     void unlistableFolderContributesNothing();
 
-    void listPdfFiles_data();
-    void listPdfFiles();
-    void listPdfFilesOrderAndMissingFolder();
+    void listsPdfFiles_data();
+    void listsPdfFiles();
+    void pdfListOrderAndMissingFolder();
 };
 
-void TestRefScan::scan_data()
+void TestDocumentScan::scan_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("prefix");
@@ -104,7 +104,7 @@ void TestRefScan::scan_data()
     QTest::newRow("dangling link") << QStringList{"www/A/B/C/PND91.pdf -> gone.pdf"} << "PND91" << false;
 }
 
-void TestRefScan::scan()
+void TestDocumentScan::scan()
 {
     QFETCH(QStringList, entries);
     QFETCH(QString, prefix);
@@ -127,7 +127,7 @@ void TestRefScan::scan()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::No);
-    QCOMPARE(ConfirmDocTypeDelete(wwwroot, prefix, dialogs), true);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, prefix, dialogs), true);
 
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown[0].kind, ScriptedDialogs::Kind::Box);
@@ -136,7 +136,7 @@ void TestRefScan::scan()
     QCOMPARE(dialogs.shown[0].flags, mb::IconWarning | mb::YesNo);
 }
 
-void TestRefScan::answerDecides_data()
+void TestDocumentScan::answerDecides_data()
 {
     QTest::addColumn<bool>("hit");
     QTest::addColumn<bool>("wwwrootExists");
@@ -150,7 +150,7 @@ void TestRefScan::answerDecides_data()
     QTest::newRow("no wwwroot, No keeps") << false << false << answer::No << true;
 }
 
-void TestRefScan::answerDecides()
+void TestDocumentScan::answerDecides()
 {
     QFETCH(bool, hit);
     QFETCH(bool, wwwrootExists);
@@ -165,11 +165,11 @@ void TestRefScan::answerDecides()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(reply);
-    QCOMPARE(ConfirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), keep);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), keep);
     QCOMPARE(dialogs.texts(), QStringList{hit ? kAskFound : kAskPlain});
 }
 
-void TestRefScan::blankPrefixAsksNothing_data()
+void TestDocumentScan::blankPrefixAsksNothing_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::newRow("empty") << QString();
@@ -177,7 +177,7 @@ void TestRefScan::blankPrefixAsksNothing_data()
     QTest::newRow("control characters") << QStringLiteral(" \t\r\n ");
 }
 
-void TestRefScan::blankPrefixAsksNothing()
+void TestDocumentScan::blankPrefixAsksNothing()
 {
     QFETCH(QString, prefix);
     QTemporaryDir tmp;
@@ -187,11 +187,11 @@ void TestRefScan::blankPrefixAsksNothing()
     build(wwwroot, {QStringLiteral("A/B/C/a  b.pdf")});
 
     ScriptedDialogs dialogs; // nothing queued: any question fails the test
-    QCOMPARE(ConfirmDocTypeDelete(wwwroot, prefix, dialogs), true);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, prefix, dialogs), true);
     QVERIFY(dialogs.shown.isEmpty());
 }
 
-void TestRefScan::oneQuestionForManyHits()
+void TestDocumentScan::oneQuestionForManyHits()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -206,11 +206,11 @@ void TestRefScan::oneQuestionForManyHits()
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::Yes);
     // Also given without a trailing separator.
-    QCOMPARE(ConfirmDocTypeDelete(wwwroot, QStringLiteral("pnd91"), dialogs), false);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("pnd91"), dialogs), false);
     QCOMPARE(dialogs.texts(), QStringList{kAskFound});
 }
 
-void TestRefScan::unlistableFolderContributesNothing()
+void TestDocumentScan::unlistableFolderContributesNothing()
 {
     if (::geteuid() == 0)
         QSKIP("root reads every folder; a refused listing cannot be made here");
@@ -228,18 +228,18 @@ void TestRefScan::unlistableFolderContributesNothing()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::No);
-    QCOMPARE(ConfirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), true);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), true);
     QCOMPARE(dialogs.texts(), QStringList{kAskPlain});
 }
 
-void TestRefScan::listPdfFiles_data()
+void TestDocumentScan::listsPdfFiles_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::newRow("with trailing separator") << QStringLiteral("/");
     QTest::newRow("without trailing separator") << QString();
 }
 
-void TestRefScan::listPdfFiles()
+void TestDocumentScan::listsPdfFiles()
 {
     QFETCH(QString, suffix);
     QTemporaryDir tmp;
@@ -253,7 +253,7 @@ void TestRefScan::listPdfFiles()
                  QStringLiteral("d/linkdir.pdf -> d/folder.pdf")});
 
     QStringList names{QStringLiteral("kept")};
-    ListPdfFiles(base + QStringLiteral("d") + suffix, names);
+    listPdfFiles(base + QStringLiteral("d") + suffix, names);
 
     QCOMPARE(names.first(), QStringLiteral("kept"));
     QStringList added = names.mid(1);
@@ -262,7 +262,7 @@ void TestRefScan::listPdfFiles()
                                  QStringLiteral("link.pdf"), QStringLiteral("ภงด91.pdf")}));
 }
 
-void TestRefScan::listPdfFilesOrderAndMissingFolder()
+void TestDocumentScan::pdfListOrderAndMissingFolder()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -272,15 +272,15 @@ void TestRefScan::listPdfFilesOrderAndMissingFolder()
     build(tmp.path() + u'/', entries);
 
     QStringList names;
-    ListPdfFiles(tmp.path() + QStringLiteral("/d/"), names);
+    listPdfFiles(tmp.path() + QStringLiteral("/d/"), names);
     // QDir's unsorted listing is the directory's own order as well.
     QCOMPARE(names, QDir(tmp.path() + QStringLiteral("/d")).entryList(QDir::Files, QDir::Unsorted));
 
     QStringList untouched{QStringLiteral("x")};
-    ListPdfFiles(tmp.path() + QStringLiteral("/missing/"), untouched);
-    ListPdfFiles(tmp.path() + QStringLiteral("/d/f1.pdf/"), untouched);
+    listPdfFiles(tmp.path() + QStringLiteral("/missing/"), untouched);
+    listPdfFiles(tmp.path() + QStringLiteral("/d/f1.pdf/"), untouched);
     QCOMPARE(untouched, QStringList{QStringLiteral("x")});
 }
 
-QTEST_GUILESS_MAIN(TestRefScan)
-#include "tst_refscan.moc"
+QTEST_GUILESS_MAIN(TestDocumentScan)
+#include "tst_documentscan.moc"

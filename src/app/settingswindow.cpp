@@ -1,0 +1,416 @@
+#include "app/settingswindow.h"
+#include "app/doctypetab.h"
+#include "app/fields.h"
+#include "app/toolbar.h"
+#include "configdb/slotsettings.h"
+#include "core/errors.h"
+#include "core/guard.h"
+#include "core/text.h"
+#include "settings/conndefs.h"
+#include "settings/programsettings.h"
+#include "util/folders.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+
+namespace velmic {
+
+namespace {
+
+QString uniqueName(const char *base, const void *owner)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(quintptr(owner), 0, 16);
+}
+
+constexpr int kTabsHeight = 367;
+
+} // namespace
+
+SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs), m_configDb(ctx, uniqueName("configDb", this)),
+      m_payrollDb(uniqueName("payrollDb", this))
+{
+    buildWindow();
+    guarded([this] { startUp(); });
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    guarded([this] { shutDown(); });
+}
+
+void SettingsWindow::guarded(const std::function<void()> &handler) { runGuarded(m_dialogs, handler); }
+
+// ---------------------------------------------------------------- layout
+
+void SettingsWindow::buildWindow()
+{
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setWindowTitle(QStringLiteral("ตั้งค่าโปรแกรม"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    setFont(f);
+    resize(591, 408);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    generalPage = new QWidget;
+    generalPage->setObjectName(QStringLiteral("generalPage"));
+    docTypePage = new QWidget;
+    docTypePage->setObjectName(QStringLiteral("docTypePage"));
+    tabs->addTab(generalPage, QStringLiteral("ทั่วไป"));
+    tabs->addTab(docTypePage, QStringLiteral("อักษรนำหน้าชื่อเอกสาร"));
+    tabs->setCurrentIndex(0);
+    tabs->setGeometry(0, 0, width(), kTabsHeight);
+    buildGeneralTab();
+
+    docTypeTab = new DocTypeTab(m_configDb.connection(), m_ctx, m_dialogs, docTypePage);
+    auto *lay = new QVBoxLayout(docTypePage);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(docTypeTab);
+    docTypeTab->docTypeGrid->setAccessibleName(tabs->tabText(1));
+
+    // The tool-bar buttons take no focus; keyboard users reach them by these,
+    // which act on the tab in front wherever the focus is in the window.
+    addShortcut(QKeySequence::Save, {saveGeneralButton, docTypeTab->saveDocTypesButton}, [this] {
+        return tabs->currentWidget() == generalPage ? saveGeneralButton : docTypeTab->saveDocTypesButton;
+    });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), {docTypeTab->addDocTypeButton},
+                [this] { return tabs->currentWidget() == docTypePage ? docTypeTab->addDocTypeButton : nullptr; });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), {docTypeTab->deleteDocTypeButton},
+                [this] { return tabs->currentWidget() == docTypePage ? docTypeTab->deleteDocTypeButton : nullptr; });
+}
+
+void SettingsWindow::addShortcut(const QKeySequence &keys, const QList<QToolButton *> &buttons,
+                                    const std::function<QToolButton *()> &target)
+{
+    auto *sc = new QShortcut(keys, this);
+    connect(sc, &QShortcut::activated, this, [target] {
+        if (QToolButton *b = target())
+            b->click();
+    });
+    for (QToolButton *b : buttons)
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.toString(QKeySequence::NativeText)));
+}
+
+bool SettingsWindow::changesPending() const { return docTypeTab->editor().changesPending; }
+bool SettingsWindow::rulesActive() const { return docTypeTab->editor().rulesActive; }
+int SettingsWindow::seqAtEditStart() const { return docTypeTab->editor().seqAtEditStart; }
+
+void SettingsWindow::buildGeneralTab()
+{
+    QWidget *page = generalPage;
+    generalToolBar = makeToolBar(page, QStringLiteral("generalToolBar"));
+    generalToolBar->setGeometry(0, 0, page->width(), 25);
+    saveGeneralButton = addToolButton(generalToolBar, QStringLiteral("saveGeneralButton"), QStringLiteral("บันทึก"), Glyph::Save);
+    page->installEventFilter(this);
+
+    auto label = [page](const char *name, const QString &caption, int top) {
+        auto *l = new QLabel(caption, page);
+        l->setObjectName(QString::fromLatin1(name));
+        // Right-aligned so that every caption ends at x = 183 whatever the font.
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setGeometry(0, top - 1, 183, 18);
+        return l;
+    };
+    auto edit = [page](const char *name, int left, int top, int w) {
+        auto *e = new QLineEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(left, top, w, 24);
+        return e;
+    };
+    auto list = [page](const char *name, int top, int w) {
+        auto *c = new ListBox(page);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(198, top, w, 24);
+        return c;
+    };
+    auto numeric = [](QLineEdit *e, const QString &designed) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        makeDigitsOnly(e);
+        e->setText(designed);
+    };
+
+    portLabel = label("portLabel", QStringLiteral("Port"), 44);
+    portEdit = edit("portEdit", 198, 40, 57);
+    numeric(portEdit, QStringLiteral("0"));
+    slotCountLabel = label("slotCountLabel", QStringLiteral("จำนวนฐานข้อมูล"), 70);
+    slotCountEdit = edit("slotCountEdit", 198, 66, 57);
+    numeric(slotCountEdit, QStringLiteral("0"));
+    slotLabel = label("slotLabel", QStringLiteral("ฐานข้อมูลที่"), 96);
+    slotList = list("slotList", 92, 57);
+    payrollDbLabel = label("payrollDbLabel", QStringLiteral("ฐานข้อมูลเงินเดือน"), 121);
+    payrollDbList = list("payrollDbList", 118, 201);
+    docFolderLabel = label("docFolderLabel", QStringLiteral("ตำแหน่งเก็บเอกสาร"), 147);
+    docFolderList = list("docFolderList", 143, 201);
+    displayNameThLabel = label("displayNameThLabel", QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"), 173);
+    displayNameThEdit = edit("displayNameThEdit", 198, 169, 281);
+    displayNameEnLabel = label("displayNameEnLabel", QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), 199);
+    displayNameEnEdit = edit("displayNameEnEdit", 198, 195, 281);
+    shortNameLabel = label("shortNameLabel", QStringLiteral("ชื่อย่อ"), 225);
+    shortNameEdit = edit("shortNameEdit", 198, 221, 97);
+    limitTypedLength(shortNameEdit, 5);
+    pictureFolderLabel = label("pictureFolderLabel", QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"), 251);
+    pictureFolderEdit = edit("pictureFolderEdit", 198, 247, 281);
+    pictureFolderButton = new QPushButton(QStringLiteral("..."), page);
+    pictureFolderButton->setObjectName(QStringLiteral("pictureFolderButton"));
+    pictureFolderButton->setGeometry(485, 246, 31, 25);
+    pictureFolderButton->setAccessibleName(pictureFolderLabel->text());
+    leaveLinkLabel = label("leaveLinkLabel", QStringLiteral("ลิงค์เข้าเว็บลา"), 278);
+    leaveLinkEdit = edit("leaveLinkEdit", 198, 274, 281);
+    failedLoginLimitLabel = label("failedLoginLimitLabel", QStringLiteral("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน"), 306);
+    failedLoginLimitEdit = edit("failedLoginLimitEdit", 198, 302, 38);
+    numeric(failedLoginLimitEdit, QStringLiteral("5"));
+    timesLabel = new QLabel(QStringLiteral("ครั้ง"), page);
+    timesLabel->setObjectName(QStringLiteral("timesLabel"));
+    timesLabel->setGeometry(242, 305, timesLabel->sizeHint().width(), 18);
+
+    // Screen readers name each field by its label.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {portLabel, portEdit}, {slotCountLabel, slotCountEdit}, {slotLabel, slotList}, {payrollDbLabel, payrollDbList}, {docFolderLabel, docFolderList},
+        {displayNameThLabel, displayNameThEdit}, {displayNameEnLabel, displayNameEnEdit}, {shortNameLabel, shortNameEdit}, {pictureFolderLabel, pictureFolderEdit}, {leaveLinkLabel, leaveLinkEdit},
+        {failedLoginLimitLabel, failedLoginLimitEdit}};
+    for (const auto &[l, w] : buddies) {
+        l->setBuddy(w);
+        w->setAccessibleName(l->text());
+        if (auto *box = qobject_cast<ListBox *>(w))
+            box->lineEdit()->setAccessibleName(l->text());
+    }
+
+    const QList<QWidget *> order = {payrollDbList, docFolderList, portEdit, slotList, displayNameThEdit, slotCountEdit,
+                                    displayNameEnEdit, shortNameEdit, pictureFolderEdit, pictureFolderButton, leaveLinkEdit, failedLoginLimitEdit};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(saveGeneralButton, &QToolButton::clicked, this, [this] { guarded([this] { saveGeneralTab(); }); });
+    connect(pictureFolderButton, &QPushButton::clicked, this, [this] { guarded([this] { choosePictureFolder(); }); });
+    connect(slotList, &ListBox::userChanged, this, [this] { guarded([this] { loadSlot(); }); });
+    connect(payrollDbList, &ListBox::userChanged, this, [this] { guarded([this] { fillCompanyNames(); }); });
+    // A typed count is acted on once its entry is finished: acting on the
+    // transitional texts of typing would delete slot rows on the way up.
+    connect(slotCountEdit, &QLineEdit::textChanged, this, [this] {
+        if (!m_programSetsText)
+            m_countPending = true;
+    });
+    connect(slotCountEdit, &QLineEdit::editingFinished, this, [this] {
+        if (m_countPending) {
+            m_countPending = false;
+            guarded([this] { applySlotCount(); });
+        }
+    });
+}
+
+bool SettingsWindow::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == generalPage && ev->type() == QEvent::Resize)
+        generalToolBar->setGeometry(0, 0, generalPage->width(), 25);
+    return QWidget::eventFilter(obj, ev);
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The tabs follow the window's width and keep their height.
+    tabs->setGeometry(0, 0, width(), kTabsHeight);
+}
+
+void SettingsWindow::setProgramText(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() == text)
+        return;
+    m_programSetsText = true;
+    edit->setText(text);
+    m_programSetsText = false;
+    if (edit == slotCountEdit) {
+        m_countPending = false;
+        applySlotCount();
+    }
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void SettingsWindow::startUp()
+{
+    DocTypeEditor &rules = docTypeTab->editor();
+    rules.changesPending = false;
+    rules.rulesActive = false;
+    m_configDb.open();
+    m_configDb.ensureTables();
+    payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
+    fillGeneralTab();
+    m_configDb.seedStandardDocTypes();
+    docTypeTab->openList();
+    rules.rulesActive = true;
+}
+
+void SettingsWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - frameGeometry().center() + pos());
+    guarded([this] { firstShow(); });
+}
+
+void SettingsWindow::firstShow() { docTypeTab->fillSnapshot(); }
+
+void SettingsWindow::closeEvent(QCloseEvent *e)
+{
+    bool canClose = true;
+    const bool completed = runGuarded(m_dialogs, [&] { mayClose(canClose); });
+    if (completed && canClose)
+        e->accept();
+    else
+        e->ignore();
+}
+
+void SettingsWindow::mayClose(bool &canClose)
+{
+    // Asks, and saves on OK; an error while saving keeps the window open.
+    docTypeTab->closeQuery();
+    canClose = true;
+}
+
+void SettingsWindow::shutDown() { docTypeTab->closeList(); }
+
+// ---------------------------------------------------------------- general tab
+
+ProgramSettingsFile SettingsWindow::programSettings() const
+{
+    return ProgramSettingsFile(m_ctx.path(QStringLiteral("velmic.ini")), m_ctx.connDefsPath);
+}
+
+void SettingsWindow::fillGeneralTab()
+{
+    QStringList folders;
+    listSubfolders(m_ctx.path(QStringLiteral("wwwroot/")), folders, QStringLiteral("*"));
+    docFolderList->addEntries(folders);
+    const ProgramSettings s = programSettings().read();
+    setProgramText(failedLoginLimitEdit, s.countLogin);
+    setProgramText(portEdit, QString::number(s.port));
+    setProgramText(slotCountEdit, QString::number(s.slotCount));
+    fillSlotList(s.slotCount);
+}
+
+void SettingsWindow::fillSlotList(int count)
+{
+    QStringList entries;
+    for (int i = 1; i <= count; ++i)
+        entries << QString::number(i);
+    slotList->setEntries(entries);
+}
+
+void SettingsWindow::applySlotCount()
+{
+    const int stored = programSettings().readSlotCount();
+    const int n = strictToInt(slotCountEdit->text());
+    if (n < stored)
+        SlotSettings(configDb()).deleteSlotsAbove(n);
+    fillSlotList(n);
+}
+
+void SettingsWindow::loadSlot()
+{
+    if (slotList->currentIndex() < 0)
+        return;
+    const int slot = strictToInt(slotList->itemText(slotList->currentIndex()));
+    const std::optional<SiteConfig> row = SlotSettings(configDb()).load(slot);
+    const SiteConfig c = row.value_or(SiteConfig{});
+    setProgramText(displayNameThEdit, c.displayName);
+    setProgramText(displayNameEnEdit, c.displayNameEn);
+    setProgramText(shortNameEdit, c.shortName);
+    setProgramText(pictureFolderEdit, c.pathImg);
+    setProgramText(leaveLinkEdit, c.linkWebLeave);
+    payrollDbList->selectExact(c.dbName);
+    docFolderList->selectExact(c.positionDoc);
+}
+
+void SettingsWindow::fillCompanyNames()
+{
+    const QString name = payrollDbList->currentText();
+    if (isBlankCtl(name))
+        return;
+    // A payroll server may take up to its login timeout to answer.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    connectToDefinition(m_payrollDb, m_ctx.connDefsPath, name);
+    const auto [th, en] = readCompanyNames(m_payrollDb);
+    setProgramText(displayNameThEdit, th);
+    setProgramText(displayNameEnEdit, en);
+}
+
+void SettingsWindow::saveGeneralTab()
+{
+    // The tool-bar button takes no focus, so a count still being typed is
+    // finished here; one that is no number is left to the checks below, which
+    // name the field in their order.
+    if (m_countPending) {
+        m_countPending = false;
+        bool isNumber = true;
+        try {
+            strictToInt(slotCountEdit->text());
+        } catch (const Error &) {
+            isNumber = false;
+        }
+        if (isNumber)
+            applySlotCount();
+    }
+    GeneralTabInput in;
+    in.positionDoc = docFolderList->currentText();
+    in.port = portEdit->text();
+    in.payrollChosen = payrollDbList->currentIndex() >= 0;
+    in.slotCount = slotCountEdit->text();
+    in.slotChosen = slotList->currentIndex() >= 0;
+    in.displayName = displayNameThEdit->text();
+    in.displayNameEn = displayNameEnEdit->text();
+    in.shortName = shortNameEdit->text();
+    in.pathImg = pictureFolderEdit->text();
+    in.countLogin = failedLoginLimitEdit->text();
+    in.slotCaption = slotLabel->text();
+    in.displayNameCaption = displayNameThLabel->text();
+    in.displayNameEnCaption = displayNameEnLabel->text();
+    in.pathImgCaption = pictureFolderLabel->text();
+    if (const auto failure = validateGeneralTab(in)) {
+        m_dialogs.showMessage(failure->message);
+        if (failure->focusCountLogin)
+            failedLoginLimitEdit->setFocus();
+        return;
+    }
+
+    programSettings().write(portEdit->text(), slotCountEdit->text(), failedLoginLimitEdit->text());
+    forceFolder(m_ctx.path(QStringLiteral("wwwroot/")) + trimCtl(docFolderList->currentText()));
+
+    SiteConfig c;
+    c.dbName = payrollDbList->itemText(payrollDbList->currentIndex());
+    c.displayName = displayNameThEdit->text();
+    c.displayNameEn = displayNameEnEdit->text();
+    c.positionDoc = docFolderList->currentText();
+    c.shortName = shortNameEdit->text();
+    c.pathImg = pictureFolderEdit->text();
+    c.linkWebLeave = leaveLinkEdit->text();
+    SlotSettings(configDb()).save(strictToInt(slotList->itemText(slotList->currentIndex())), c);
+    m_dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"));
+}
+
+void SettingsWindow::choosePictureFolder()
+{
+    const QString start =
+        (!m_lastFolder.isEmpty() && QDir(m_lastFolder).exists()) ? m_lastFolder : QDir::currentPath();
+    const QString chosen = m_dialogs.chooseFolder(start);
+    if (chosen.isEmpty())
+        return;
+    pictureFolderEdit->setText(QDir::toNativeSeparators(chosen));
+    m_lastFolder = chosen;
+}
+
+} // namespace velmic

@@ -1,0 +1,100 @@
+#pragma once
+#include "configdb/configdb.h"
+#include "configdb/dbconnection.h"
+#include "core/appcontext.h"
+#include "core/dialogs.h"
+#include "settings/programsettings.h"
+#include <QWidget>
+#include <functional>
+
+class QTabWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QFrame;
+class QKeySequence;
+
+namespace velmic {
+
+class ListBox;
+class DocTypeTab;
+
+// The settings window: it gathers what the administrator entered, hands it to
+// the core, and shows the results; the rules live in the core.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
+    ~SettingsWindow() override;
+
+    // The window's flags; the document-type rules own them.
+    bool changesPending() const;
+    bool rulesActive() const;
+    int seqAtEditStart() const;
+
+    ConfigDatabase &configDatabase() { return m_configDb; }
+    DbConnection &configDb() { return m_configDb.connection(); }
+    DbConnection &payrollDb() { return m_payrollDb; }
+
+    QTabWidget *tabs = nullptr;
+    QWidget *generalPage = nullptr;
+    QWidget *docTypePage = nullptr;
+    DocTypeTab *docTypeTab = nullptr; // fills docTypePage
+
+    // General tab.
+    QFrame *generalToolBar = nullptr;
+    QToolButton *saveGeneralButton = nullptr;
+    QLabel *portLabel = nullptr, *slotCountLabel = nullptr, *slotLabel = nullptr, *payrollDbLabel = nullptr, *docFolderLabel = nullptr,
+           *displayNameThLabel = nullptr, *displayNameEnLabel = nullptr, *shortNameLabel = nullptr, *pictureFolderLabel = nullptr, *leaveLinkLabel = nullptr,
+           *failedLoginLimitLabel = nullptr, *timesLabel = nullptr;
+    QLineEdit *portEdit = nullptr;
+    QLineEdit *slotCountEdit = nullptr;
+    ListBox *slotList = nullptr;
+    ListBox *payrollDbList = nullptr;
+    ListBox *docFolderList = nullptr;
+    QLineEdit *displayNameThEdit = nullptr, *displayNameEnEdit = nullptr, *shortNameEdit = nullptr, *pictureFolderEdit = nullptr,
+              *leaveLinkEdit = nullptr, *failedLoginLimitEdit = nullptr;
+    QPushButton *pictureFolderButton = nullptr;
+
+    // Handlers, public so that tests can drive them like the event loop does.
+    void saveGeneralTab();
+    void choosePictureFolder();
+    void applySlotCount();
+    void loadSlot();
+    void fillCompanyNames();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    void buildWindow();
+    void buildGeneralTab();
+    void addShortcut(const QKeySequence &keys, const QList<QToolButton *> &buttons,
+                     const std::function<QToolButton *()> &target);
+    void startUp();
+    void firstShow();
+    void mayClose(bool &canClose);
+    void shutDown();
+    void fillGeneralTab();
+    ProgramSettingsFile programSettings() const;
+    void fillSlotList(int count);
+    // Sets an edit's text as the program does: a different text raises the
+    // edit's change event at once.
+    void setProgramText(QLineEdit *edit, const QString &text);
+    void guarded(const std::function<void()> &handler);
+
+    AppContext m_ctx;
+    Dialogs &m_dialogs;
+    ConfigDatabase m_configDb;
+    DbConnection m_payrollDb;
+    bool m_shown = false;
+    bool m_programSetsText = false;
+    bool m_countPending = false; // a typed slot count not yet acted on
+    QString m_lastFolder;        // the folder dialog's next starting point
+};
+
+} // namespace velmic
