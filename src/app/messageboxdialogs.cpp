@@ -6,6 +6,8 @@ namespace velmic {
 
 void MessageBoxDialogs::showMessage(const QString &text)
 {
+    if (m_dismissed)
+        return;
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, m_owner);
     box.exec();
 }
@@ -27,6 +29,8 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     case mb::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
     default: break;
     }
+    if (m_dismissed)
+        return escape == QMessageBox::No ? answer::No : escape == QMessageBox::Cancel ? answer::Cancel : answer::Ok;
     QMessageBox box(icon, caption, text, buttons, m_owner);
     box.setEscapeButton(escape);
     switch (box.exec()) {
@@ -39,12 +43,16 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
 
 void MessageBoxDialogs::showError(const QString &message)
 {
+    if (m_dismissed)
+        return;
     QMessageBox box(QMessageBox::Critical, m_title, errorReportText(message), QMessageBox::Ok, m_owner);
     box.exec();
 }
 
 QString MessageBoxDialogs::chooseFolder(const QString &startDir)
 {
+    if (m_dismissed)
+        return {};
     return QFileDialog::getExistingDirectory(m_owner, QString(), startDir, QFileDialog::ShowDirsOnly);
 }
 

@@ -10,6 +10,9 @@ class MessageBoxDialogs : public Dialogs {
 public:
     explicit MessageBoxDialogs(QString title) : m_title(std::move(title)) {}
     void setOwner(QWidget *owner) { m_owner = owner; }
+    // The process is closing on a signal, which can answer nothing: from now
+    // on every question gets its Cancel or No answer without being shown.
+    void dismissAll() { m_dismissed = true; }
 
     void showMessage(const QString &text) override;
     int messageBox(const QString &text, const QString &caption, unsigned flags) override;
@@ -19,6 +22,7 @@ public:
 private:
     QString m_title;
     QPointer<QWidget> m_owner;
+    bool m_dismissed = false;
 };
 
 } // namespace velmic

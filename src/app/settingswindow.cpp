@@ -277,8 +277,15 @@ void SettingsWindow::closeEvent(QCloseEvent *e)
 void SettingsWindow::mayClose(bool &canClose)
 {
     // Asks, and saves on OK; an error while saving keeps the window open.
-    docTypeTab->closeQuery();
+    if (!m_closingOnSignal)
+        docTypeTab->closeQuery();
     canClose = true;
+}
+
+void SettingsWindow::closeOnSignal()
+{
+    m_closingOnSignal = true;
+    close();
 }
 
 void SettingsWindow::shutDown() { docTypeTab->closeList(); }

@@ -57,6 +57,10 @@ public:
               *leaveLinkEdit = nullptr, *failedLoginLimitEdit = nullptr;
     QPushButton *pictureFolderButton = nullptr;
 
+    // Closes the window for a signal, which cannot answer the close
+    // question: pending document-type changes are dropped as Cancel drops them.
+    void closeOnSignal();
+
     // Handlers, public so that tests can drive them like the event loop does.
     void saveGeneralTab();
     void choosePictureFolder();
@@ -92,6 +96,7 @@ private:
     ConfigDatabase m_configDb;
     DbConnection m_payrollDb;
     bool m_shown = false;
+    bool m_closingOnSignal = false;
     bool m_programSetsText = false;
     bool m_countPending = false; // a typed slot count not yet acted on
     QString m_lastFolder;        // the folder dialog's next starting point

@@ -19,6 +19,14 @@ TempProgramDir::TempProgramDir()
     }
 }
 
+QString TempProgramDir::installExecutable() const
+{
+    const QString exe = programDir() + QStringLiteral("ConfigVelmic");
+    if (!QFile::exists(exe) && !QFile::copy(QStringLiteral(VELMIC_EXECUTABLE_UNDER_TEST), exe))
+        QTest::qFail("cannot copy the executable", __FILE__, __LINE__);
+    return exe;
+}
+
 void TempProgramDir::writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -16,6 +16,10 @@ public:
     QString configDbPath() const { return programDir() + QStringLiteral("data/VLMCWEB.fdb"); }
     velmic::AppContext context() const { return velmic::AppContext::forProgramDir(programDir(), connDefsPath()); }
 
+    // Copies the tool's executable into the program folder as "ConfigVelmic";
+    // it reads the definitions file at connDefsPath(). Returns its path.
+    QString installExecutable() const;
+
     // Writes a file (creating its folder), UTF-8.
     static void writeFile(const QString &path, const QByteArray &content);
     static QByteArray readFile(const QString &path);

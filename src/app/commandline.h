@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace velmic {
+
+// What the command line asks for. The tool takes no arguments of its own
+// beyond these; Qt's window-system options pass through to Qt.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error } action = Action::Run;
+    QString text; // what to print for Help, Version and Error
+    // A window-system platform named by -platform or QT_QPA_PLATFORM.
+    bool platformNamed = false;
+};
+
+// args as main() receives them, the program's name first.
+CommandLine parseCommandLine(const QStringList &args);
+
+// The one line printed when the window cannot open for want of a display;
+// empty when a display (or a named platform) is there.
+QString missingDisplayMessage(const CommandLine &cl, const QString &display, const QString &waylandDisplay);
+
+} // namespace velmic

@@ -1,0 +1,201 @@
+// The executable as a process: its command line, and how it ends on the
+// signals that a terminal, a session logout or a service manager send.
+#include "app/doctypetab.h"
+#include "app/settingswindow.h"
+#include "support/dbcheck.h"
+#include "support/scripteddialogs.h"
+#include <QToolButton>
+#include "support/progdir.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+struct Ended {
+    bool byExit = false;
+    int code = -1;   // exit code, or the signal that ended it
+    bool done = false;
+};
+
+// Runs the executable with its own environment plus offscreen, without a
+// shell; waitpid tells an exit from an end by signal, which QProcess does not.
+class Child {
+public:
+    Child(const QString &exe, const QStringList &args, const QByteArrayList &extraEnv = {"QT_QPA_PLATFORM=offscreen"})
+    {
+        QByteArrayList argBytes{QFile::encodeName(exe)};
+        for (const QString &a : args)
+            argBytes << a.toLocal8Bit();
+        QList<char *> argv;
+        for (QByteArray &a : argBytes)
+            argv << a.data();
+        argv << nullptr;
+        QByteArrayList envBytes;
+        for (char **e = environ; *e; ++e)
+            if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM=") && !QByteArray(*e).startsWith("DISPLAY="))
+                envBytes << QByteArray(*e);
+        envBytes << extraEnv;
+        QList<char *> envp;
+        for (QByteArray &e : envBytes)
+            envp << e.data();
+        envp << nullptr;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, m_out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, m_err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Child()
+    {
+        if (m_pid > 0 && !m_ended.done) {
+            ::kill(m_pid, SIGKILL);
+            wait(10000);
+        }
+        ::unlink(m_out.constData());
+        ::unlink(m_err.constData());
+    }
+    pid_t pid() const { return m_pid; }
+    // Waits up to ms for the end; a bound, not a measurement.
+    Ended wait(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_ended.done && t.elapsed() < ms) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended.done = true;
+                m_ended.byExit = WIFEXITED(status);
+                m_ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+            } else {
+                QThread::msleep(20);
+            }
+        }
+        return m_ended;
+    }
+    QByteArray out() const { return TempProgramDir::readFile(QFile::decodeName(m_out)); }
+    QByteArray err() const { return TempProgramDir::readFile(QFile::decodeName(m_err)); }
+
+private:
+    pid_t m_pid = -1;
+    Ended m_ended;
+    QByteArray m_out = QByteArray("/tmp/velmic-child-out-") + QByteArray::number(qint64(this));
+    QByteArray m_err = QByteArray("/tmp/velmic-child-err-") + QByteArray::number(qint64(this));
+};
+
+int standardTypeCount(const QString &dbPath)
+{
+    const QStringList r = DbCheck(dbPath).rows(QStringLiteral("select count(*) from VLMCTYPEDOC where VTD_SEQ between 1 and 5"));
+    return r.isEmpty() ? -1 : r.first().toInt();
+}
+
+} // namespace
+
+class TestProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("env");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("stdoutHas");
+        QTest::addColumn<QByteArray>("stderrHas");
+        const QByteArrayList offscreen{"QT_QPA_PLATFORM=offscreen"};
+        QTest::newRow("--help") << QStringList{"--help"} << offscreen << 0 << QByteArray("Usage: ConfigVelmic") << QByteArray();
+        QTest::newRow("-h without a display") << QStringList{"-h"} << QByteArrayList{} << 0 << QByteArray("--version") << QByteArray();
+        QTest::newRow("--version") << QStringList{"--version"} << offscreen << 0 << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << offscreen << 2 << QByteArray()
+                                        << QByteArray("unknown option '--frobnicate'");
+        QTest::newRow("stray argument") << QStringList{"extra"} << offscreen << 2 << QByteArray()
+                                        << QByteArray("unexpected argument 'extra'");
+        QTest::newRow("-platform without value") << QStringList{"-platform"} << offscreen << 2 << QByteArray()
+                                                 << QByteArray("needs a value");
+        QTest::newRow("no display") << QStringList{} << QByteArrayList{} << 1 << QByteArray()
+                                    << QByteArray("no display to open the settings window on");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, env);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, stdoutHas);
+        QFETCH(QByteArray, stderrHas);
+        TempProgramDir p;
+        Child c(p.installExecutable(), args, env);
+        QVERIFY(c.pid() > 0);
+        const Ended e = c.wait(30000);
+        QVERIFY2(e.done, "the executable kept running");
+        QVERIFY(e.byExit);
+        QCOMPARE(e.code, exitCode);
+        QVERIFY2(c.out().contains(stdoutHas), c.out().constData());
+        QVERIFY2(c.err().contains(stderrHas), c.err().constData());
+        if (!stderrHas.isEmpty())
+            QCOMPARE(c.err().count('\n'), stderrHas.contains("no display") ? 1 : 2); // short, no crash report
+        QVERIFY(!QFile::exists(p.configDbPath())); // no window, no start-up
+    }
+
+    void endsOnSignal_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << true;
+    }
+    void endsOnSignal()
+    {
+        QFETCH(int, signo);
+        QFETCH(bool, twice);
+        TempProgramDir p;
+        Child c(p.installExecutable(), {});
+        QVERIFY(c.pid() > 0);
+        // Up once the first start has registered its database and seeded it.
+        QTRY_VERIFY_WITH_TIMEOUT(TempProgramDir::readFile(p.connDefsPath()).contains("VLMCWEB"), 30000);
+        QThread::msleep(300);
+        QVERIFY(!c.wait(0).done);
+        QCOMPARE(::kill(c.pid(), signo), 0);
+        if (twice)
+            ::kill(c.pid(), signo);
+        const Ended e = c.wait(20000);
+        QVERIFY2(e.done, "still running after the signal");
+        QVERIFY2(!e.byExit, "should end by the signal itself, as the parent expects");
+        QCOMPARE(e.code, signo);
+        // The engine let go of the database: this process can open it, and it
+        // holds what the first start made.
+        QCOMPARE(standardTypeCount(p.configDbPath()), 5);
+    }
+
+    // What a signal does to the window: no question (nobody can answer it),
+    // the pending document-type changes dropped as Cancel drops them.
+    void signalDropsPendingChangesWithoutAsking()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        velmic::SettingsWindow window(p.context(), dialogs);
+        window.show();
+        window.docTypeTab->addDocTypeButton->click();
+        QVERIFY(window.changesPending());
+        dialogs.clear();
+        window.closeOnSignal();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
+                 QStringList{QStringLiteral("5")});
+    }
+};
+
+QTEST_MAIN(TestProcess)
+#include "tst_process.moc"
