@@ -43,7 +43,7 @@ CommandLine parseCommandLine(const QStringList &args)
         }
         if (a == u"-v" || a == u"--version") {
             cl.action = CommandLine::Action::Version;
-            cl.text = QStringLiteral("%1 %2\n").arg(program, QStringLiteral(VELMIC_VERSION));
+            cl.text = QStringLiteral("ConfigVelmic %1\n").arg(QStringLiteral(VELMIC_VERSION));
             return cl;
         }
         if (kQtOptionsWithValue.contains(a)) {

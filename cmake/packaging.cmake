@@ -1,0 +1,52 @@
+# The Debian package (`cpack -G DEB` in the build folder, or the `package`
+# target): the program folder under /opt, its changing files under /var/opt
+# reached through links from the program folder (the service and the tool
+# expect them beside the executable), a launcher, a menu entry and the icon.
+set(VELMIC_PKG_PROGDIR "/opt/configvelmic")
+set(VELMIC_STATE_DIR "/var/opt/configvelmic")
+set(VELMIC_GROUP "configvelmic")
+
+set(_links "${CMAKE_BINARY_DIR}/package-links")
+file(MAKE_DIRECTORY "${_links}/prog" "${_links}/bin")
+file(CREATE_LINK "${VELMIC_STATE_DIR}/data" "${_links}/prog/data" SYMBOLIC)
+file(CREATE_LINK "${VELMIC_STATE_DIR}/wwwroot" "${_links}/prog/wwwroot" SYMBOLIC)
+file(CREATE_LINK "${VELMIC_STATE_DIR}/velmic.ini" "${_links}/prog/velmic.ini" SYMBOLIC)
+file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/ConfigVelmic" "${_links}/bin/configvelmic" SYMBOLIC)
+
+set(_pkg EXCLUDE_FROM_ALL COMPONENT deb)
+string(REGEX REPLACE "^/" "" _progdir_rel "${VELMIC_PKG_PROGDIR}")
+install(TARGETS ConfigVelmic RUNTIME DESTINATION "${_progdir_rel}" ${_pkg})
+install(FILES "${VELMIC_TEMPLATE}" DESTINATION "${_progdir_rel}/Structure" ${_pkg})
+install(FILES script/vlmcconfig.sql script/VLMCTYPEDOC.sql DESTINATION "${_progdir_rel}/script" ${_pkg})
+install(FILES "${_links}/prog/data" "${_links}/prog/wwwroot" "${_links}/prog/velmic.ini"
+        DESTINATION "${_progdir_rel}" ${_pkg})
+install(FILES "${_links}/bin/configvelmic" DESTINATION usr/bin ${_pkg})
+install(FILES packaging/configvelmic.desktop DESTINATION usr/share/applications ${_pkg})
+install(FILES resources/configvelmic.svg DESTINATION usr/share/icons/hicolor/scalable/apps ${_pkg})
+
+configure_file(packaging/postinst.in "${CMAKE_BINARY_DIR}/debian/postinst" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME configvelmic)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "ConfigVelmic developers <configvelmic@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Settings tool of the Velmic electronic-payslip web service")
+set(CPACK_PACKAGE_DESCRIPTION "Points each database slot of the Velmic payslip web service at a payroll
+database, names its document folder and display names, sets the service's port, slot count and
+failed-login limit, and keeps the list of document types. Members of the group configvelmic may run it.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/")
+set(CPACK_COMPONENTS_ALL deb)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Loaded at run time, so no library dependency names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-ibase, libqt6sql6-odbc, firebird3.0-server-core, libfbclient2, tdsodbc, unixodbc, fonts-thai-tlwg, passwd")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it, runs the tool offscreen as an
+# ordinary member of its group, checks the first start's bootstrap and
+# registration, and removes the package again (then purges it), checking that
+# the configuration database and the settings stay. Needs root (or sudo).
+#   scripts/test-package.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+group=configvelmic
+user=velmic-pkgtest
+state=/var/opt/configvelmic
+defs=$(sed -n 's/^VELMIC_CONNDEFS_PATH:STRING=//p' "$build/CMakeCache.txt")
+fail() { echo "test-package: FAILED: $*" >&2; exit 1; }
+check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+
+# Leave the machine as found: the shared definitions file and the state folder.
+backup=$(mktemp -d)
+had_defs=0; [ -e "$defs" ] && { cp -p "$defs" "$backup/defs"; had_defs=1; }
+had_state=0; [ -e "$state" ] && had_state=1
+cleanup() {
+    "${as_root[@]}" pkill -KILL -u "$user" 2>/dev/null && sleep 0.5 || true
+    "${as_root[@]}" dpkg --purge configvelmic >/dev/null 2>&1 || true
+    "${as_root[@]}" userdel "$user" 2>/dev/null || true
+    if [ "$had_defs" = 1 ]; then "${as_root[@]}" cp -p "$backup/defs" "$defs"; else "${as_root[@]}" rm -f "$defs"; fi
+    [ "$had_state" = 1 ] || "${as_root[@]}" rm -rf "$state"
+    rm -rf "$backup"
+}
+trap cleanup EXIT
+
+(cd "$build" && rm -f configvelmic_*.deb && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/configvelmic_*.deb)
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+check "package installed" dpkg-query -W -f='${Status}' configvelmic
+check "launcher on the PATH" test -x /usr/bin/configvelmic
+check "menu entry" test -f /usr/share/applications/configvelmic.desktop
+check "icon" test -f /usr/share/icons/hicolor/scalable/apps/configvelmic.svg
+check "group created" getent group "$group"
+check "--version" sh -c "configvelmic --version | grep -q '^ConfigVelmic '"
+
+# An ordinary administrator: a member of the group, nothing more.
+"${as_root[@]}" pkill -KILL -u "$user" 2>/dev/null && sleep 0.5 || true
+"${as_root[@]}" userdel "$user" 2>/dev/null || true
+"${as_root[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin -G "$group" "$user"
+"${as_root[@]}" rm -f "$state/data/VLMCWEB.fdb"
+runtime=$backup/runtime
+mkdir -m 700 "$runtime" && "${as_root[@]}" chown "$user" "$runtime" && chmod 711 "$backup"
+"${as_root[@]}" runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$runtime" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$runtime" configvelmic >"$backup/out" 2>&1 &
+pid=$!
+for _ in $(seq 150); do
+    grep -qi '^\[VLMCWEB\]' "$defs" 2>/dev/null && break
+    sleep 0.2
+done
+sleep 1
+tool=$(pgrep -u "$user" -x configvelmic || true)
+check "the tool runs as $user" test -n "$tool"
+"${as_root[@]}" kill -TERM "$tool"
+rc=0; wait "$pid" || rc=$?
+pid=
+cat "$backup/out"
+check "ended by SIGTERM ($rc)" test "$rc" = 143
+check "configuration database made by the first start" test -f "$state/data/VLMCWEB.fdb"
+check "database belongs to the group" test "$(stat -c %G "$state/data/VLMCWEB.fdb")" = "$group"
+check "registered in $defs" grep -q "^Database=/opt/configvelmic/data/VLMCWEB.fdb" "$defs"
+mode=$(stat -c %A "$defs")
+check "definitions file not readable by others ($mode)" test "${mode: -3}" = "---"
+count=$(printf "connect '%s' user 'sysdba';\nselect count(*) from VLMCTYPEDOC;\nquit;\n" "$state/data/VLMCWEB.fdb" \
+        | "${as_root[@]}" env FIREBIRD_LOCK="$backup" isql-fb -q 2>&1 | tr -d ' ' | grep -E '^[0-9]+$' || true)
+check "five standard document types (found '$count')" test "$count" = 5
+
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq configvelmic >/dev/null
+check "program removed" test ! -e /opt/configvelmic/ConfigVelmic
+check "database kept after remove" test -f "$state/data/VLMCWEB.fdb"
+"${as_root[@]}" dpkg --purge configvelmic >/dev/null 2>&1
+check "database kept after purge" test -f "$state/data/VLMCWEB.fdb"
+check "definitions kept after purge" grep -qi '^\[VLMCWEB\]' "$defs"
+echo "test-package: passed"
