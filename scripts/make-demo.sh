@@ -20,8 +20,11 @@ COMMIT;
 INSERT INTO COMPANYINFO VALUES ('บริษัท ตัวอย่าง จำกัด', 'Demo Company Limited');
 COMMIT;
 SQL
-  isql-fb -q -i "$sql"
-  rm -f "$sql"
+  # A lock folder of its own: run as root, the engine would otherwise make its
+  # default one root's, and other users' embedded databases could not open.
+  lock=$(mktemp -d)
+  FIREBIRD_LOCK=$lock isql-fb -q -i "$sql"
+  rm -rf "$sql" "$lock"
 fi
 
 if [ ! -f "$defs" ] || ! grep -qi '^\s*\[DEMO_PAYROLL\]' "$defs"; then

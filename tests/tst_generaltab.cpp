@@ -39,6 +39,9 @@ struct Setup {
         {
             DbCheck db(payroll);
             db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
+            // Without a user name an ordinary user's embedded login is that
+            // user, who must be allowed to read it, as root always is.
+            db.exec(QStringLiteral("grant select on COMPANYINFO to public"));
             for (const QString &r : companyRows)
                 db.exec(QStringLiteral("insert into COMPANYINFO values (%1)").arg(r));
         }
