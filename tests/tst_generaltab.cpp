@@ -83,6 +83,7 @@ struct Setup {
     {
         type(f.slotList, QStringLiteral("1"));
         type(f.payrollDbList, QStringLiteral("PAY"));
+        QTest::keyClick(f.payrollDbList->lineEdit(), Qt::Key_Return);
         type(f.docFolderList, QStringLiteral("Docs"));
         f.shortNameEdit->setText(QStringLiteral("ABC"));
         f.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
@@ -465,11 +466,14 @@ private slots:
                                               .toUtf8());
         SettingsWindow &f = s.start();
         f.displayNameThEdit->setText(QStringLiteral("keep"));
+        // Typing the name connects to nothing yet: a modal error per letter
+        // would take the keyboard away from the administrator.
+        Setup::type(f.payrollDbList, QStringLiteral("SQLPAY"));
+        QCOMPARE(s.dialogs.errors().size(), 0);
+        // Enter connects once, bounded by the login timeout.
         QElapsedTimer t;
         t.start();
-        // The first letter completes to the definition; the rest of the
-        // name is typed over the completion, one connect per keystroke.
-        Setup::type(f.payrollDbList, QStringLiteral("S"));
+        QTest::keyClick(f.payrollDbList->lineEdit(), Qt::Key_Return);
         QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 3) * 1000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(s.dialogs.errors().size(), 1);
         QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("keep"));

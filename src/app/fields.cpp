@@ -1,4 +1,6 @@
 #include "app/fields.h"
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <memory>
@@ -70,13 +72,87 @@ void limitTypedLength(QLineEdit *edit, int maxChars)
     });
 }
 
+namespace {
+
+// Qt's own accessible for a combo box on Linux reports the current text as
+// the box's name, so a screen reader never hears the label's caption. This one
+// names the list by its caption (its accessible name) and gives the text as
+// its value; the text part and the drop-down list are its children.
+class ListBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ListBoxAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 2; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        if (index == 1)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *c) const override
+    {
+        if (!c)
+            return -1;
+        if (c->object() == box()->lineEdit())
+            return 0;
+        if (c->object() == box()->view())
+            return 1;
+        return -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction())
+            box()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *listBoxAccessibleFactory(const QString &className, QObject *object)
+{
+    if (object && object->isWidgetType() && className == QLatin1String(ListBox::staticMetaObject.className()))
+        return new ListBoxAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ListBox::ListBox(QWidget *parent) : QComboBox(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(listBoxAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     connect(this, &QComboBox::activated, this, [this](int) {
         m_lastTyped = currentText();
+        emit picked();
         emit userChanged();
     });
     connect(lineEdit(), &QLineEdit::textEdited, this, &ListBox::onTextEdited);
@@ -159,6 +235,7 @@ void ListBox::onTextEdited(const QString &typed)
         keepTextWithoutSelection(typed);
     }
     m_lastTyped = typed;
+    emit edited();
     emit userChanged();
 }
 

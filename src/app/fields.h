@@ -28,7 +28,12 @@ public:
     bool selectExact(const QString &text);
 
 signals:
+    // The administrator picked an entry, or edited the text.
     void userChanged();
+    // The administrator picked an entry from the list (or Enter took one).
+    void picked();
+    // The administrator edited the text.
+    void edited();
 
 private:
     void onTextEdited(const QString &typed);

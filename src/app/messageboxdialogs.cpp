@@ -53,7 +53,16 @@ QString MessageBoxDialogs::chooseFolder(const QString &startDir)
 {
     if (m_dismissed)
         return {};
-    return QFileDialog::getExistingDirectory(m_owner, QString(), startDir, QFileDialog::ShowDirsOnly);
+    // Built by hand: the ready-made call titles the dialog "Find Directory",
+    // and this folder browser carries no title.
+    QFileDialog dialog(m_owner);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(startDir);
+    dialog.setWindowTitle(QString());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace velmic

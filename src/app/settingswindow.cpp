@@ -1,6 +1,7 @@
 #include "app/settingswindow.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
+#include "app/messageboxdialogs.h"
 #include "app/toolbar.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
@@ -10,6 +11,7 @@
 #include "settings/programsettings.h"
 #include "util/folders.h"
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -39,6 +41,10 @@ SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget 
       m_payrollDb(uniqueName("payrollDb", this))
 {
     buildWindow();
+    // Start-up may report errors before the window is shown: they belong to
+    // it all the same.
+    if (auto *boxes = dynamic_cast<MessageBoxDialogs *>(&m_dialogs))
+        boxes->setOwner(this);
     guarded([this] { startUp(); });
 }
 
@@ -55,6 +61,10 @@ void SettingsWindow::buildWindow()
 {
     setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("ตั้งค่าโปรแกรม"));
+    // The window is designed in Tahoma. Where it is not installed, Garuda is
+    // the Thai font whose widths were measured to keep every caption inside
+    // its place (the fallback font cut the widest caption).
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Garuda"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
     setFont(f);
@@ -193,7 +203,19 @@ void SettingsWindow::buildGeneralTab()
     connect(saveGeneralButton, &QToolButton::clicked, this, [this] { guarded([this] { saveGeneralTab(); }); });
     connect(pictureFolderButton, &QPushButton::clicked, this, [this] { guarded([this] { choosePictureFolder(); }); });
     connect(slotList, &ListBox::userChanged, this, [this] { guarded([this] { loadSlot(); }); });
-    connect(payrollDbList, &ListBox::userChanged, this, [this] { guarded([this] { fillCompanyNames(); }); });
+    // Connecting takes time and may fail, so typing a name connects once the
+    // entry is finished, as the slot count does: not for every letter.
+    connect(payrollDbList, &ListBox::picked, this, [this] {
+        m_payrollPending = false;
+        guarded([this] { fillCompanyNames(); });
+    });
+    connect(payrollDbList, &ListBox::edited, this, [this] { m_payrollPending = true; });
+    connect(payrollDbList->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (m_payrollPending) {
+            m_payrollPending = false;
+            guarded([this] { fillCompanyNames(); });
+        }
+    });
     // A typed count is acted on once its entry is finished: acting on the
     // transitional texts of typing would delete slot rows on the way up.
     connect(slotCountEdit, &QLineEdit::textChanged, this, [this] {
@@ -301,6 +323,11 @@ void SettingsWindow::fillGeneralTab()
 {
     QStringList folders;
     listSubfolders(m_ctx.path(QStringLiteral("wwwroot/")), folders, QStringLiteral("*"));
+    // The service's file systems list names sorted with case ignored; Linux
+    // lists them in no useful order.
+    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     docFolderList->addEntries(folders);
     const ProgramSettings s = programSettings().read();
     setProgramText(failedLoginLimitEdit, s.countLogin);
@@ -371,6 +398,12 @@ void SettingsWindow::saveGeneralTab()
         }
         if (isNumber)
             applySlotCount();
+    }
+    // Likewise a payroll database name still being typed; a failure to reach
+    // it is reported and the save goes on, as it did when the name was picked.
+    if (m_payrollPending) {
+        m_payrollPending = false;
+        guarded([this] { fillCompanyNames(); });
     }
     GeneralTabInput in;
     in.positionDoc = docFolderList->currentText();

@@ -98,7 +98,8 @@ private:
     bool m_shown = false;
     bool m_closingOnSignal = false;
     bool m_programSetsText = false;
-    bool m_countPending = false; // a typed slot count not yet acted on
+    bool m_countPending = false;   // a typed slot count not yet acted on
+    bool m_payrollPending = false; // a typed payroll database name not yet acted on
     QString m_lastFolder;        // the folder dialog's next starting point
 };
 

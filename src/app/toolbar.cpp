@@ -1,8 +1,11 @@
 #include "app/toolbar.h"
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace velmic {
 
@@ -35,6 +38,33 @@ QIcon glyphIcon(Glyph g)
     return QIcon(pm);
 }
 
+// The styles put a tool button's picture and caption at its left edge; these
+// buttons are wider than both, and show them centred together.
+class CentredToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        QStyleOptionToolButton panel = opt;
+        panel.text.clear();
+        panel.icon = QIcon();
+        p.drawComplexControl(QStyle::CC_ToolButton, panel);
+
+        const int spacing = 4;
+        const int textWidth = opt.fontMetrics.horizontalAdvance(opt.text);
+        const int content = std::min(opt.rect.width(), opt.iconSize.width() + spacing + textWidth);
+        QStyleOptionToolButton label = opt;
+        label.rect = QRect(opt.rect.x() + (opt.rect.width() - content) / 2, opt.rect.y(), content + 1,
+                           opt.rect.height());
+        p.drawControl(QStyle::CE_ToolButtonLabel, label);
+    }
+};
+
 } // namespace
 
 QIcon applicationIcon()
@@ -60,9 +90,9 @@ QFrame *makeToolBar(QWidget *page, const QString &objectName)
 {
     auto *bar = new QFrame(page);
     bar->setObjectName(objectName);
-    bar->setFrameShape(QFrame::Box);
-    bar->setLineWidth(1);
-    bar->setFrameShadow(QFrame::Plain);
+    // A panel as the platform's style draws one.
+    bar->setFrameShape(QFrame::StyledPanel);
+    bar->setFrameShadow(QFrame::Raised);
     bar->setFixedHeight(25);
     auto *lay = new QHBoxLayout(bar);
     lay->setContentsMargins(1, 1, 1, 1);
@@ -76,7 +106,7 @@ QFrame *makeToolBar(QWidget *page, const QString &objectName)
 
 QToolButton *addToolButton(QFrame *bar, const QString &objectName, const QString &caption, Glyph glyph)
 {
-    auto *b = new QToolButton(bar);
+    auto *b = new CentredToolButton(bar);
     b->setObjectName(objectName);
     b->setText(caption);
     b->setIcon(glyphIcon(glyph));

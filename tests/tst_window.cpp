@@ -1,0 +1,209 @@
+// How the window meets the administrator: captions inside their places, tool
+// bars, the real message boxes and folder browser, screen readers' names, the
+// order of the document folders.
+#include "app/doctypetab.h"
+#include "app/fields.h"
+#include "app/messageboxdialogs.h"
+#include "app/settingswindow.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using velmic::SettingsWindow;
+
+namespace {
+
+// Runs once the next modal dialog is up: hands it to check, then closes it.
+void whenModalOpens(const std::function<void(QWidget *)> &check)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            check(w);
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+        }
+    });
+    timer->start();
+}
+
+// Columns of img (in x) holding a pixel that differs from the corner's.
+std::pair<int, int> inkColumns(const QImage &img)
+{
+    const QRgb bg = img.pixel(2, img.height() / 2);
+    int left = img.width(), right = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 2; y < img.height() - 2; ++y)
+            if (img.pixel(x, y) != bg) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // Every caption of both tabs fits its place, in the font the window asks
+    // for, whatever the machine put in for it.
+    void captionsFitTheirPlaces()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList clipped;
+        for (QLabel *l : w.findChildren<QLabel *>()) {
+            if (l->text().trimmed().isEmpty() || !l->isVisibleTo(&w))
+                continue;
+            const QFontMetrics fm(l->font());
+            const QRect ink = fm.tightBoundingRect(l->text());
+            if (fm.horizontalAdvance(l->text()) > l->contentsRect().width() || ink.height() > l->contentsRect().height())
+                clipped << QStringLiteral("%1 (%2 px in %3 x %4)")
+                               .arg(l->text())
+                               .arg(fm.horizontalAdvance(l->text()))
+                               .arg(l->contentsRect().width())
+                               .arg(l->contentsRect().height());
+        }
+        for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+            if (b->text().isEmpty() || !b->isVisibleTo(&w) || qobject_cast<QTabBar *>(b->parentWidget()))
+                continue;
+            // The content itself (the styles' size hints add generous margins).
+            int needed = b->fontMetrics().horizontalAdvance(b->text()) + 4;
+            if (auto *tb = qobject_cast<QToolButton *>(b))
+                needed += tb->iconSize().width() + 4;
+            if (needed > b->width())
+                clipped << QStringLiteral("%1 (needs %2 px, has %3)").arg(b->text()).arg(needed).arg(b->width());
+        }
+        QHeaderView *header = w.docTypeTab->docTypeGrid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString t = header->model()->headerData(c, Qt::Horizontal).toString();
+            const int needed = header->fontMetrics().horizontalAdvance(t) + 8;
+            if (needed > header->sectionSize(c))
+                clipped << QStringLiteral("%1 (needs %2 px, has %3)").arg(t).arg(needed).arg(header->sectionSize(c));
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // The tool-bar buttons show picture and caption centred together, on a
+    // panel the platform's style draws.
+    void toolBarButtonsCentreTheirContent()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.generalToolBar->frameShape(), QFrame::StyledPanel);
+        QCOMPARE(w.docTypeTab->docTypeToolBar->frameShape(), QFrame::StyledPanel);
+        w.tabs->setCurrentIndex(1);
+        for (QToolButton *b : {w.saveGeneralButton, w.docTypeTab->saveDocTypesButton, w.docTypeTab->addDocTypeButton,
+                               w.docTypeTab->deleteDocTypeButton}) {
+            const auto [left, right] = inkColumns(b->grab().toImage());
+            QVERIFY2(right > left, qPrintable(b->text()));
+            const int leftMargin = left;
+            const int rightMargin = b->width() - 1 - right;
+            QVERIFY2(std::abs(leftMargin - rightMargin) <= 3,
+                     qPrintable(QStringLiteral("%1: %2 px left, %3 px right").arg(b->text()).arg(leftMargin).arg(rightMargin)));
+        }
+    }
+
+    // The real dialogs: the folder browser has no title, and a start-up
+    // error report is owned by the window.
+    void folderBrowserHasNoTitle()
+    {
+        QWidget owner;
+        velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        dialogs.setOwner(&owner);
+        QString title = QStringLiteral("not seen");
+        QWidget *parent = nullptr;
+        whenModalOpens([&](QWidget *d) {
+            QVERIFY(qobject_cast<QFileDialog *>(d));
+            title = d->windowTitle();
+            parent = d->parentWidget();
+        });
+        QCOMPARE(dialogs.chooseFolder(QDir::tempPath()), QString());
+        QCOMPARE(title, QString());
+        QCOMPARE(parent, &owner);
+    }
+
+    void startUpErrorsAreOwnedByTheWindow()
+    {
+        TempProgramDir p;
+        // A creation script the database refuses: start-up reports it.
+        TempProgramDir::writeFile(p.programDir() + QStringLiteral("script/VLMCTYPEDOC.sql"), "create tabel nonsense");
+        velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        QWidget *parent = nullptr;
+        QString text;
+        whenModalOpens([&](QWidget *d) {
+            parent = d->parentWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(d))
+                text = box->text();
+        });
+        SettingsWindow w(p.context(), dialogs);
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(parent, &w);
+    }
+
+    // A screen reader hears each list by its label's caption and its text as
+    // the value.
+    void listsCarryTheirCaptionsForScreenReaders()
+    {
+        TempProgramDir p;
+        TempProgramDir::writeFile(p.connDefsPath(), "[DEMOPAY]\r\nDriverID=FB\r\nDatabase=/nowhere.fdb\r\n");
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        w.payrollDbList->selectExact(QStringLiteral("DEMOPAY"));
+        const std::pair<velmic::ListBox *, QLabel *> lists[] = {
+            {w.payrollDbList, w.payrollDbLabel}, {w.docFolderList, w.docFolderLabel}, {w.slotList, w.slotLabel}};
+        for (const auto &[list, label] : lists) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(a);
+            QCOMPARE(a->role(), QAccessible::ComboBox);
+            QCOMPARE(a->text(QAccessible::Name), label->text());
+            QCOMPARE(a->text(QAccessible::Value), list->currentText());
+            QCOMPARE(a->childCount(), 2);
+            QCOMPARE(a->child(0)->object(), static_cast<QObject *>(list->lineEdit()));
+            QCOMPARE(a->indexOfChild(a->child(1)), 1);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.payrollDbList)->text(QAccessible::Value), QStringLiteral("DEMOPAY"));
+    }
+
+    // The document folders come sorted as the service's file systems list
+    // them: case ignored.
+    void documentFoldersSortedIgnoringCase()
+    {
+        TempProgramDir p;
+        for (const char *d : {"beta", "Alpha", "gamma", "ALPHA2", "Delta", "alpha1"})
+            QVERIFY(QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/") + QLatin1String(d)));
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        QStringList shown;
+        for (int i = 0; i < w.docFolderList->count(); ++i)
+            shown << w.docFolderList->itemText(i);
+        QCOMPARE(shown, (QStringList{"Alpha", "alpha1", "ALPHA2", "beta", "Delta", "gamma"}));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
