@@ -31,6 +31,8 @@ void registerConfigDb(const QString &defsPath, const QString &dbPath, const QStr
                          const QString &password)
 {
     IniFile ini(defsPath);
+    // It holds the password: never readable by others, whatever it was before.
+    ini.setHoldsSecrets(true);
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     ini.setValue(kConfigDbDefName, QStringLiteral("Database"), dbPath);
     ini.setValue(kConfigDbDefName, QStringLiteral("DriverID"), QStringLiteral("FB"));

@@ -4,11 +4,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringView>
 #include <utility>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <QLockFile>
+#include <QSaveFile>
+#else
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -160,37 +171,476 @@ const QByteArray kUtf16LeBom("\xFF\xFE");
 
 } // namespace
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
+// ------------------------------------------------------------------------
+// The file system: reading a settings file, the writers' lock, and the atomic
+// replacement.
+
+namespace {
+
+// What reading a settings file found.
+struct FileState {
+    bool exists = false;
+    // Set when the file is there but cannot be used; bytes are then empty.
+    QString error;
+    QByteArray bytes;
+#ifndef Q_OS_WIN
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+#endif
+};
+
+const QString kTooLarge = QStringLiteral("it is larger than %1 MiB, which no settings file is")
+                              .arg(IniFile::kMaxFileSize / (1024 * 1024));
+
+#ifdef Q_OS_WIN
+
+FileState readSettingsFile(const QString &path)
 {
-    m_exists = QFileInfo::exists(m_path);
-    if (!m_exists)
-        return;
-    QFile file(m_path);
+    FileState s;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return s;
+    s.exists = true;
+    if (!info.isFile()) {
+        s.error = QStringLiteral("it is not a regular file");
+        return s;
+    }
+    if (info.size() > IniFile::kMaxFileSize) {
+        s.error = kTooLarge;
+        return s;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadable = true;
-        return;
+        s.error = QStringLiteral("the file exists but could not be read: ") + file.errorString();
+        return s;
     }
-    const QByteArray bytes = file.readAll();
+    s.bytes = file.read(IniFile::kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
-        return;
+        s.error = QStringLiteral("the file exists but could not be read: ") + file.errorString();
+        s.bytes.clear();
+    } else if (s.bytes.size() > IniFile::kMaxFileSize) {
+        s.error = kTooLarge;
+        s.bytes.clear();
     }
+    return s;
+}
+
+#else
+
+QString sysError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("something else");
+}
+
+QString notRegular(mode_t mode)
+{
+    return QStringLiteral("it is not a regular file but %1").arg(kindOf(mode));
+}
+
+bool isMissing(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Reads a regular file (through links) of at most kMaxFileSize bytes, without
+// ever blocking: anything else is reported, not read.
+FileState readSettingsFile(const QString &path)
+{
+    FileState s;
+    const QByteArray p = native(path);
+    struct stat st;
+    // Looked at before it is opened: opening a FIFO or a device may block or
+    // have effects of its own.
+    if (::stat(p.constData(), &st) != 0) {
+        const int err = errno;
+        if (!isMissing(err)) {
+            s.exists = true;
+            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+        }
+        return s;
+    }
+    s.exists = true;
+    if (!S_ISREG(st.st_mode)) {
+        s.error = notRegular(st.st_mode);
+        return s;
+    }
+    int fd;
+    do
+        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (isMissing(err))
+            s.exists = false;
+        else
+            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+        return s;
+    }
+    // What was opened is what counts: the name may have changed meanwhile.
+    if (::fstat(fd, &st) != 0) {
+        s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        s.error = notRegular(st.st_mode);
+    } else if (st.st_size > IniFile::kMaxFileSize) {
+        s.error = kTooLarge;
+    } else {
+        s.mode = st.st_mode;
+        s.uid = st.st_uid;
+        s.gid = st.st_gid;
+        // The size may change while we read: read to the end, but never more
+        // than the limit.
+        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (got > IniFile::kMaxFileSize) {
+                    s.error = kTooLarge;
+                    break;
+                }
+                bytes.resize(qMin<qsizetype>(bytes.size() * 2, IniFile::kMaxFileSize + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+                break;
+            }
+            if (n == 0) {
+                bytes.truncate(got);
+                s.bytes = std::move(bytes);
+                break;
+            }
+            got += n;
+        }
+    }
+    ::close(fd);
+    return s;
+}
+
+// The file a path names once its links are followed; a missing last target is
+// returned as it is, to be created (the link then names the new file).
+QString followLinks(const QString &path, const QString &shown)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            throw Error(QStringLiteral("Cannot write %1: its link cannot be followed: %2")
+                            .arg(shown, sysError(n < 0 ? errno : ENAMETOOLONG)));
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
+    }
+    throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, sysError(ELOOP)));
+}
+
+mode_t toMode(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto &[flag, bit] : bits) {
+        if (p.testFlag(flag))
+            m |= bit;
+    }
+    return m;
+}
+
+// Our temporary files: ".<name>.velmic-" and the six characters of mkstemp.
+QByteArray temporaryPrefix(const QByteArray &name)
+{
+    return "." + name + ".velmic-";
+}
+
+bool isOurTemporary(const char *entry, const QByteArray &prefix)
+{
+    const size_t len = std::strlen(entry);
+    if (len != size_t(prefix.size()) + 6 || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    for (size_t i = size_t(prefix.size()); i < len; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that a save of this file left when it was
+// killed. Called under the writers' lock: every save runs under it, so no
+// temporary file of ours present now belongs to a save in progress.
+void removeStaleTemporaries(const QString &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = temporaryPrefix(name);
+    QList<QByteArray> stale;
+    while (const dirent *e = ::readdir(dir)) {
+        if (isOurTemporary(e->d_name, prefix))
+            stale << QByteArray(e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &entry : std::as_const(stale)) {
+        const QByteArray p = native(folder) + '/' + entry;
+        struct stat st;
+        if (::lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(p.constData());
+    }
+}
+
+// The writers' lock of one file: an exclusive flock() on "<file>.lock". The
+// holder removes the lock file when it is done; whoever then holds a lock on
+// the removed file notices (the name no longer leads to it) and starts over.
+class WriterLock {
+public:
+    WriterLock(const QString &target, const QString &shown, mode_t mode, gid_t group, bool keepGroup,
+               int timeoutMs)
+        : m_path(native(target + QStringLiteral(".lock")))
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
+        auto locked = [&] {
+            return Error(QStringLiteral("Cannot write %1: the file is locked by another program (waited %2 s); "
+                                        "try again later")
+                             .arg(shown)
+                             .arg(double(qMax(0, timeoutMs)) / 1000.0));
+        };
+        for (;;) {
+            open(shown, mode, group, keepGroup);
+            auto pause = std::chrono::milliseconds(1);
+            for (;;) {
+                if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                    break;
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err != EWOULDBLOCK) {
+                    release(false);
+                    throw Error(QStringLiteral("Cannot write %1: cannot lock %2: %3")
+                                    .arg(shown, QFile::decodeName(m_path), sysError(err)));
+                }
+                const auto now = Clock::now();
+                if (now >= deadline) {
+                    release(false);
+                    throw locked();
+                }
+                std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+                pause = std::min(pause * 2, std::chrono::milliseconds(10));
+            }
+            if (stillNamed())
+                return;
+            // Its holder removed it after we opened it: lock the one there now.
+            release(false);
+            if (Clock::now() >= deadline)
+                throw locked();
+        }
+    }
+    ~WriterLock() { release(true); }
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+private:
+    void open(const QString &shown, mode_t mode, gid_t group, bool keepGroup)
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (m_fd >= 0) {
+                // The same group as the file and no access for others; it
+                // holds nothing, so a failure here costs nothing.
+                if (keepGroup)
+                    (void)::fchown(m_fd, uid_t(-1), group);
+                (void)::fchmod(m_fd, mode);
+                return;
+            }
+            int err = errno;
+            if (err == EEXIST) {
+                // Left by a writer that was killed, or held by one now.
+                m_fd = ::open(m_path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (m_fd < 0 && errno == EACCES)
+                    m_fd = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (m_fd >= 0) {
+                    struct stat st;
+                    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
+                        return;
+                    ::close(m_fd);
+                    m_fd = -1;
+                    err = EINVAL;
+                } else {
+                    err = errno;
+                    if (err == ENOENT)
+                        continue; // removed by its holder in between
+                }
+                if (err == EINVAL || err == ELOOP)
+                    throw Error(QStringLiteral("Cannot write %1: its lock file %2 is not a regular file")
+                                    .arg(shown, QFile::decodeName(m_path)));
+            }
+            throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2: %3")
+                            .arg(shown, QFile::decodeName(m_path), sysError(err)));
+        }
+        throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2")
+                        .arg(shown, QFile::decodeName(m_path)));
+    }
+
+    bool stillNamed() const
+    {
+        struct stat mine, named;
+        return ::fstat(m_fd, &mine) == 0 && ::lstat(m_path.constData(), &named) == 0 && mine.st_dev == named.st_dev
+            && mine.st_ino == named.st_ino;
+    }
+
+    void release(bool removeFile)
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still locked, so that no one can lock it after us and
+        // believe it current.
+        if (removeFile && stillNamed())
+            ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+// The replacement: a temporary file in the same folder, made readable by no
+// one but its owner, given the file's owner (when we may) and group, written
+// in full, given its final mode, flushed to the disk, and renamed over the
+// file. Any failure removes the temporary file and leaves the file as it was.
+void replaceFile(const QString &target, const QByteArray &bytes, const FileState &old, mode_t mode,
+                 const QString &shown)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = native(info.path());
+    const QByteArray finalPath = native(target);
+    QByteArray temp = folder + '/' + temporaryPrefix(native(info.fileName())) + "XXXXXX";
+    // mkostemp creates the file with O_EXCL and mode 0600.
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot write %1: cannot create a temporary file in its folder: %2")
+                        .arg(shown, sysError(errno)));
+    auto fail = [&](const QString &why) -> Error {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        ::unlink(temp.constData());
+        return Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, why));
+    };
+
+    if (old.exists) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            throw fail(sysError(errno));
+        if ((st.st_uid != old.uid || st.st_gid != old.gid) && ::fchown(fd, old.uid, old.gid) != 0) {
+            // Only root may give a file away. The group is what the other
+            // programs read the file through, and a member may keep it.
+            if (st.st_gid != old.gid && ::fchown(fd, uid_t(-1), old.gid) != 0)
+                throw fail(QStringLiteral("cannot keep its group (group id %1): %2; the programs that read it "
+                                          "through that group could no longer read it")
+                               .arg(old.gid)
+                               .arg(sysError(errno)));
+        }
+    }
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fail(sysError(errno));
+        if (n == 0)
+            throw fail(sysError(EIO));
+        done += n;
+    }
+    // Some file systems (FAT) fix every file's mode; that is no failure when
+    // the mode is already the one wanted.
+    auto setMode = [&](mode_t m) {
+        if (::fchmod(fd, m) == 0)
+            return;
+        const int err = errno;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != m)
+            throw fail(QStringLiteral("cannot set its permissions: ") + sysError(err));
+    };
+    // Others get their bits (a file that is not secret) only at the last
+    // moment, so a copy left by a kill during the flush is not theirs to read.
+    const mode_t othersBits = S_IRWXO;
+    setMode(mode & ~othersBits);
+    if (::fsync(fd) != 0)
+        throw fail(sysError(errno));
+    if (mode & othersBits)
+        setMode(mode);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        throw fail(sysError(errno));
+    if (::rename(temp.constData(), finalPath.constData()) != 0)
+        throw fail(sysError(errno));
+
+    // The rename itself reaches the disk with the folder. The file is already
+    // replaced, so a failure here is no failure of the save.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+#endif
+
+} // namespace
+
+// ------------------------------------------------------------------------
+
+void IniFile::Content::load(const QByteArray &bytes)
+{
+    lines.clear();
+    strayTail.clear();
+    encoding = Encoding::Utf8;
+    newline = QStringLiteral("\r\n");
 
     qsizetype start = 0;
     if (bytes.startsWith(kUtf16LeBom)) {
-        m_encoding = Encoding::Utf16LeBom;
+        encoding = Encoding::Utf16LeBom;
         start = kUtf16LeBom.size();
     } else if (bytes.startsWith(kUtf8Bom)) {
-        m_encoding = Encoding::Utf8Bom;
+        encoding = Encoding::Utf8Bom;
         start = kUtf8Bom.size();
     }
-    const bool utf16 = m_encoding == Encoding::Utf16LeBom;
+    const bool utf16 = encoding == Encoding::Utf16LeBom;
     const qsizetype unit = utf16 ? 2 : 1;
     // A stray odd byte at the end of a UTF-16 file is no code unit; it is
     // written back last, where it cannot shift the lines written before it.
     const qsizetype end = start + (bytes.size() - start) / unit * unit;
-    m_strayTail = bytes.sliced(end);
+    strayTail = bytes.sliced(end);
     auto unitAt = [&](qsizetype pos) -> char16_t {
         return utf16 ? char16_t(uchar(bytes[pos]) | (uchar(bytes[pos + 1]) << 8)) : char16_t(uchar(bytes[pos]));
     };
@@ -199,7 +649,7 @@ IniFile::IniFile(QString path)
         line.text = utf16 ? fromUtf16Le(raw) : QString::fromUtf8(raw);
         line.raw = std::move(raw);
         line.lineBreak = lineBreak;
-        m_lines.append(std::move(line));
+        lines.append(std::move(line));
     };
 
     qsizetype lineStart = start, pos = start;
@@ -222,18 +672,28 @@ IniFile::IniFile(QString path)
     if (lineStart < end)
         addLine(bytes.sliced(lineStart, end - lineStart), QString());
 
-    for (const Line &line : std::as_const(m_lines)) {
+    for (const Line &line : std::as_const(lines)) {
         if (!line.lineBreak.isEmpty()) {
-            m_newline = line.lineBreak;
+            newline = line.lineBreak;
             break;
         }
     }
 }
 
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+    const FileState state = readSettingsFile(m_path);
+    m_content.exists = state.exists;
+    m_content.readError = state.error;
+    if (state.exists && state.error.isEmpty())
+        m_content.load(state.bytes);
+}
+
 QStringList IniFile::sections() const
 {
     QStringList names;
-    for (const Line &line : m_lines) {
+    for (const Line &line : m_content.lines) {
         const Parsed p = parse(line.text);
         // The profile functions return the names as a list ended by an empty
         // one, so an empty name cannot be listed.
@@ -243,30 +703,30 @@ QStringList IniFile::sections() const
     return names;
 }
 
-qsizetype IniFile::findSection(QStringView name) const
+qsizetype IniFile::Content::findSection(QStringView name) const
 {
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Parsed p = parse(m_lines.at(i).text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Parsed p = parse(lines.at(i).text);
         if (p.kind == Kind::Section && sameName(p.name, name))
             return i;
     }
     return -1;
 }
 
-qsizetype IniFile::sectionEnd(qsizetype header) const
+qsizetype IniFile::Content::sectionEnd(qsizetype header) const
 {
-    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
-        if (parse(m_lines.at(i).text).kind == Kind::Section)
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+        if (parse(lines.at(i).text).kind == Kind::Section)
             return i;
     }
-    return m_lines.size();
+    return lines.size();
 }
 
-qsizetype IniFile::findKey(qsizetype header, QStringView key) const
+qsizetype IniFile::Content::findKey(qsizetype header, QStringView key) const
 {
     const qsizetype end = sectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
-        const Parsed p = parse(m_lines.at(i).text);
+        const Parsed p = parse(lines.at(i).text);
         if (p.kind == Kind::Key && sameName(p.name, key))
             return i;
     }
@@ -277,20 +737,20 @@ QString IniFile::value(const QString &section, const QString &key, const QString
 {
     // The profile functions trim the names they are given, as they trim the
     // names in the file.
-    const qsizetype header = findSection(trimBlanks(section));
+    const qsizetype header = m_content.findSection(trimBlanks(section));
     if (header < 0)
         return defaultValue;
-    const qsizetype at = findKey(header, trimBlanks(key));
+    const qsizetype at = m_content.findKey(header, trimBlanks(key));
     if (at < 0)
         return defaultValue;
-    const QString &text = m_lines.at(at).text;
+    const QString &text = m_content.lines.at(at).text;
     return valueOf(text, parse(text)).toString();
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const
 {
-    const qsizetype header = findSection(trimBlanks(section));
-    return header >= 0 && findKey(header, trimBlanks(key)) >= 0;
+    const qsizetype header = m_content.findSection(trimBlanks(section));
+    return header >= 0 && m_content.findKey(header, trimBlanks(key)) >= 0;
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
@@ -320,19 +780,38 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     if (hasLineBreak(value))
         refuse(QStringLiteral("the value of key '%1' holds a line break").arg(key));
 
+    Operation op;
+    op.kind = Operation::Kind::SetValue;
+    op.section = sectionName;
+    op.key = keyName;
+    op.value = value;
+    op.applyTo(m_content);
+    m_operations.append(std::move(op));
+}
+
+void IniFile::Operation::applyTo(Content &content) const
+{
+    switch (kind) {
+    case Kind::SetValue:
+        content.setValue(section, key, value);
+        break;
+    }
+}
+
+void IniFile::Content::setValue(const QString &sectionName, const QString &keyName, const QString &value)
+{
     const QString written = writtenValue(value);
-    m_dirty = true;
 
     const qsizetype header = findSection(sectionName);
     if (header < 0) {
-        insertLine(m_lines.size(), QLatin1Char('[') + sectionName + QLatin1Char(']'));
-        insertLine(m_lines.size(), keyName + QLatin1Char('=') + written);
+        insertLine(lines.size(), QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        insertLine(lines.size(), keyName + QLatin1Char('=') + written);
         return;
     }
 
     const qsizetype at = findKey(header, keyName);
     if (at >= 0) {
-        Line &line = m_lines[at];
+        Line &line = lines[at];
         const Parsed p = parse(line.text);
         // A value that already reads back right keeps its line as it is.
         if (valueOf(line.text, p) == value)
@@ -349,42 +828,42 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     qsizetype last = header;
     const qsizetype end = sectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
-        const Kind kind = parse(m_lines.at(i).text).kind;
+        const Kind kind = parse(lines.at(i).text).kind;
         if (kind == Kind::Key || kind == Kind::Text)
             last = i;
     }
     insertLine(last + 1, keyName + QLatin1Char('=') + written);
 }
 
-void IniFile::insertLine(qsizetype index, const QString &text)
+void IniFile::Content::insertLine(qsizetype index, const QString &text)
 {
     // Only the file's last line can lack a line break.
-    if (index > 0 && m_lines[index - 1].lineBreak.isEmpty())
-        m_lines[index - 1].lineBreak = m_newline;
+    if (index > 0 && lines[index - 1].lineBreak.isEmpty())
+        lines[index - 1].lineBreak = newline;
     Line line;
     line.text = text;
-    line.lineBreak = m_newline;
+    line.lineBreak = newline;
     line.edited = true;
-    m_lines.insert(index, std::move(line));
+    lines.insert(index, std::move(line));
 }
 
-QByteArray IniFile::encode(const QString &text) const
+QByteArray IniFile::Content::encode(const QString &text) const
 {
-    return m_encoding == Encoding::Utf16LeBom ? toUtf16Le(text) : text.toUtf8();
+    return encoding == Encoding::Utf16LeBom ? toUtf16Le(text) : text.toUtf8();
 }
 
-QByteArray IniFile::render() const
+QByteArray IniFile::Content::render() const
 {
     QByteArray bytes;
-    if (m_encoding == Encoding::Utf8Bom)
+    if (encoding == Encoding::Utf8Bom)
         bytes += kUtf8Bom;
-    else if (m_encoding == Encoding::Utf16LeBom)
+    else if (encoding == Encoding::Utf16LeBom)
         bytes += kUtf16LeBom;
-    for (const Line &line : m_lines) {
+    for (const Line &line : lines) {
         bytes += line.edited ? encode(line.text) : line.raw;
         bytes += encode(line.lineBreak);
     }
-    return bytes + m_strayTail;
+    return bytes + strayTail;
 }
 
 QString IniFile::describePath() const
@@ -394,38 +873,81 @@ QString IniFile::describePath() const
 
 void IniFile::save()
 {
-    if (!m_dirty)
+    if (m_operations.isEmpty())
         return;
     const QString shown = describePath();
-    if (m_unreadable)
-        throw Error(QStringLiteral("Cannot write %1: the file exists but could not be read").arg(shown));
-    const QFileInfo info(m_path);
-    // QSaveFile would fail as well, but with a message that hides the cause.
+    // The object's view was not the file; its changes were decided on nothing.
+    if (!m_content.readError.isEmpty())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, m_content.readError));
+
+#ifdef Q_OS_WIN
+    const QString target = m_path;
+#else
+    const QString target = followLinks(m_path, shown);
+#endif
+    const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(shown));
-    const bool isNew = !info.exists();
 
-    // QSaveFile writes a temporary file beside the target, syncs it and renames
-    // it over the target, so a crash or a full disk leaves the old file or the
-    // new one. It gives the temporary file the permissions of an existing
-    // target; a new file gets ours before it becomes visible.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-    if (isNew && !file.setPermissions(m_newPerms))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-#ifdef Q_OS_UNIX
-    // The replacement would belong to whoever runs the tool; a shared file
-    // must keep the owner and group through which its readers reach it.
-    struct stat st;
-    if (!isNew && ::stat(QFile::encodeName(m_path).constData(), &st) == 0)
-        (void)::fchown(file.handle(), st.st_uid, st.st_gid);
+#ifdef Q_OS_WIN
+    QLockFile lock(target + QStringLiteral(".lock"));
+    if (!lock.tryLock(m_lockTimeoutMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            throw Error(QStringLiteral("Cannot write %1: the file is locked by another program; try again later")
+                            .arg(shown));
+        throw Error(QStringLiteral("Cannot write %1: cannot create its lock file").arg(shown));
+    }
+    const FileState now = readSettingsFile(target);
+#else
+    mode_t newMode = toMode(m_newPerms);
+    if (m_holdsSecrets)
+        newMode &= ~mode_t(S_IRWXO);
+    // The lock file follows the file as it is now: its group, no access for others.
+    struct stat before;
+    const bool existed = ::stat(native(target).constData(), &before) == 0 && S_ISREG(before.st_mode);
+    const mode_t lockMode = ((existed ? before.st_mode : newMode) & (S_IRWXU | S_IRWXG) & ~mode_t(S_IXUSR | S_IXGRP))
+        | S_IRUSR | S_IWUSR;
+    const WriterLock lock(target, shown, lockMode, existed ? before.st_gid : gid_t(-1), existed, m_lockTimeoutMs);
+    removeStaleTemporaries(info.path(), native(info.fileName()));
+    const FileState now = readSettingsFile(target);
 #endif
-    const QByteArray bytes = render();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!now.error.isEmpty())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, now.error));
+
+    // Our changes, on the file as it is now: another writer's changes stay.
+    Content fresh;
+    fresh.exists = now.exists;
+    if (now.exists)
+        fresh.load(now.bytes);
+    for (const Operation &op : std::as_const(m_operations))
+        op.applyTo(fresh);
+    const QByteArray bytes = fresh.render();
+
+#ifdef Q_OS_WIN
+    // Unbuffered, so that a failed write is reported by write() itself rather
+    // than lost in a flush at commit().
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-    m_dirty = false;
-    m_exists = true;
+    if (!now.exists && !file.setPermissions(m_newPerms))
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, why));
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, file.errorString()));
+#else
+    mode_t mode = now.exists ? (now.mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : toMode(m_newPerms);
+    if (m_holdsSecrets)
+        mode &= ~mode_t(S_IRWXO);
+    replaceFile(target, bytes, now, mode, shown);
+#endif
+
+    fresh.exists = true;
+    m_content = std::move(fresh);
+    m_operations.clear();
 }
 
 } // namespace velmic

@@ -9,15 +9,39 @@ namespace velmic {
 
 // An INI file read and written with the rules of the Windows profile
 // functions, because a Windows service reads the same files that way.
-// Reading: the file is read once at construction (a missing or unreadable file
-// reads as empty). Writing: setValue stages changes in memory; save() replaces
-// the file atomically with every staged change, keeping every other byte.
+//
+// Reading: the file is read once at construction. A missing file reads as
+// empty. So does a file that is there but cannot be used: unreadable, no
+// regular file (a FIFO, a device, a folder...), or larger than kMaxFileSize;
+// such a file is never replaced (save() refuses, naming the file and the
+// reason; readError() tells it). Reading never blocks. Links are followed.
+//
+// Writing: setValue stages a change; the object shows it at once. save() takes
+// the writers' lock of the file (a lock file "<file>.lock" beside it, shared by
+// every program that uses this class), reads the file again, replays the
+// staged changes on what it finds, so that another writer's changes in the
+// meantime are kept, and replaces the file atomically with the result, keeping
+// every other byte. Afterwards the object shows the file as written. Until
+// then it shows the file as read at construction, with its own changes.
+//
+// The replacement keeps the file's mode, owner and group; a writer that may
+// not keep the owner keeps the group, and one that cannot keep the group
+// either is refused (the programs that read the file through its group could
+// no longer read it). Temporary files are ".<name>.velmic-XXXXXX" in the same
+// folder, never readable by others; the next save removes any left behind.
 class IniFile {
 public:
+    // A settings file is a few KB; anything beyond this is not one.
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+    static constexpr int kDefaultLockTimeoutMs = 10000;
+
     explicit IniFile(QString path);
 
     const QString &path() const { return m_path; }
-    bool exists() const { return m_exists; }
+    bool exists() const { return m_content.exists; }
+    // Why the existing file could not be read at construction; empty when it
+    // was read (or is missing).
+    const QString &readError() const { return m_content.readError; }
 
     // Section names in file order (as spelled in the file, trimmed).
     QStringList sections() const;
@@ -31,9 +55,15 @@ public:
 
     // Permissions of a file that save() creates; an existing file keeps its own.
     void setNewFilePermissions(QFileDevice::Permissions p) { m_newPerms = p; }
+    // The file holds secrets (passwords): every save leaves it unreadable by
+    // others, whatever its permissions were (owner and group bits are kept).
+    void setHoldsSecrets(bool secret) { m_holdsSecrets = secret; }
+    // How long save() waits for another writer to release the file.
+    void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
 
     // Writes the staged changes in one atomic replacement; raises Error naming
-    // the file when it cannot. Nothing staged: nothing written.
+    // the file and the reason when it cannot, leaving the file as it was and
+    // the changes staged. Nothing staged: nothing written.
     void save();
 
 private:
@@ -47,26 +77,46 @@ private:
         bool edited = false;
     };
 
-    qsizetype findSection(QStringView name) const;
-    qsizetype sectionEnd(qsizetype header) const;
-    qsizetype findKey(qsizetype header, QStringView key) const;
-    void insertLine(qsizetype index, const QString &text);
-    QByteArray encode(const QString &text) const;
-    QByteArray render() const;
+    // The file as read, with the changes applied to it so far.
+    struct Content {
+        bool exists = false;
+        // The file is there but could not be used: replacing it would lose it.
+        QString readError;
+        QList<Line> lines;
+        QByteArray strayTail; // an odd last byte of a UTF-16 file
+        enum class Encoding { Utf8, Utf8Bom, Utf16LeBom } encoding = Encoding::Utf8;
+        // The line break of new lines: the file's first one, CRLF when it has none.
+        QString newline = QStringLiteral("\r\n");
+
+        void load(const QByteArray &bytes);
+        qsizetype findSection(QStringView name) const;
+        qsizetype sectionEnd(qsizetype header) const;
+        qsizetype findKey(qsizetype header, QStringView key) const;
+        void insertLine(qsizetype index, const QString &text);
+        void setValue(const QString &sectionName, const QString &keyName, const QString &value);
+        QByteArray encode(const QString &text) const;
+        QByteArray render() const;
+    };
+
+    // A staged change, replayed by save() on the file as it is then. Names are
+    // checked and trimmed when staged.
+    struct Operation {
+        enum class Kind { SetValue } kind = Kind::SetValue;
+        QString section;
+        QString key;
+        QString value;
+        void applyTo(Content &content) const;
+    };
+
     QString describePath() const;
 
     QString m_path;
-    bool m_exists = false;
-    // The file is there but could not be read: replacing it would lose it.
-    bool m_unreadable = false;
+    Content m_content;
+    QList<Operation> m_operations;
     QFileDevice::Permissions m_newPerms = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QList<Line> m_lines;
-    QByteArray m_strayTail; // an odd last byte of a UTF-16 file
-    enum class Encoding { Utf8, Utf8Bom, Utf16LeBom } m_encoding = Encoding::Utf8;
-    // The line break of new lines: the file's first one, CRLF when it has none.
-    QString m_newline = QStringLiteral("\r\n");
-    bool m_dirty = false;
+    bool m_holdsSecrets = false;
+    int m_lockTimeoutMs = kDefaultLockTimeoutMs;
 };
 
 } // namespace velmic
