@@ -33,7 +33,10 @@ void registerConfigDb(const QString &defsPath, const QString &dbPath, const QStr
     IniFile ini(defsPath);
     // It holds the password: never readable by others, whatever it was before.
     ini.setHoldsSecrets(true);
-    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    // The service reads it through the group; administrators of that group
+    // replace it.
+    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::WriteGroup);
     ini.setValue(kConfigDbDefName, QStringLiteral("Database"), dbPath);
     ini.setValue(kConfigDbDefName, QStringLiteral("DriverID"), QStringLiteral("FB"));
     ini.setValue(kConfigDbDefName, QStringLiteral("User_Name"), user);

@@ -99,6 +99,9 @@ void ProgramSettingsFile::write(const QString &port, const QString &slotCount,
     const int countLoginValue = strictToInt(countLogin);
 
     IniFile ini(m_iniPath);
+    // The service reads it; every administrator of the group may replace it.
+    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::WriteGroup | QFileDevice::ReadOther);
     ini.setValue(kSection, kFileconfig, QDir::toNativeSeparators(m_connDefsPath));
     ini.setValue(kSection, kPort, QString::number(portValue));
     ini.setValue(kSection, kDBCount, QString::number(slotCountValue));
