@@ -132,7 +132,13 @@ private:
 
 #ifdef Q_OS_WIN
     Step walk(const QString &folder, int level);
-    void unreadable(const QString &folder) { m_scan.m_unreadable.append(QDir::fromNativeSeparators(folder).chopped(1)); }
+    void unreadable(const QString &folder)
+    {
+        QString path = QDir::fromNativeSeparators(folder);
+        if (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        m_scan.m_unreadable.append(path);
+    }
     QString m_upperPrefix;
 #else
     Step walk(FolderReader &dir, int level);
