@@ -1,7 +1,8 @@
 // Times the reference scan over a large document tree against find(1) over
-// the same tree, in the same run. The tree is built once under the temporary
-// folder and reused by later runs; pass another folder as the first argument
-// to put it elsewhere.
+// the same tree, in the same run, then the scan over a small tree whose
+// wwwroot holds many links to "." (each a way back to wwwroot). The trees are
+// built once under the temporary folder and reused by later runs; pass
+// another folder as the first argument to put them elsewhere.
 
 #include "util/documentscan.h"
 #include "core/dialogs.h"
@@ -28,6 +29,7 @@ constexpr int kLevel2 = 5;
 constexpr int kLevel3 = 10;
 constexpr int kFilesPerFolder = 100;
 constexpr int kRepetitions = 5;
+constexpr int kDotLinks = 100;
 const QString kShape = QStringLiteral("%1x%2x%3x%4").arg(kLevel1).arg(kLevel2).arg(kLevel3).arg(kFilesPerFolder);
 
 class AnswerNo : public velmic::Dialogs {
@@ -78,6 +80,22 @@ bool buildTree(const QString &wwwroot)
             }
         }
     }
+    return touch(QFile::encodeName(marker));
+}
+
+// One small document tree, and kDotLinks links to "." beside it.
+bool buildLinkTree(const QString &wwwroot)
+{
+    const QString marker = wwwroot + QStringLiteral("/.complete-links-%1").arg(kDotLinks);
+    if (QFile::exists(marker))
+        return true;
+    QDir(wwwroot).removeRecursively();
+    if (!QDir().mkpath(wwwroot + QStringLiteral("/Slot1/2564/01"))
+        || !touch(QFile::encodeName(wwwroot + QStringLiteral("/Slot1/2564/01/slip_2564_1.pdf"))))
+        return false;
+    for (int i = 0; i < kDotLinks; ++i)
+        if (::symlink(".", QFile::encodeName(wwwroot + QStringLiteral("/dot%1").arg(i)).constData()) != 0)
+            return false;
     return touch(QFile::encodeName(marker));
 }
 
@@ -154,5 +172,19 @@ int main(int argc, char **argv)
 
     const double s = median(scanMs), f = median(findMs);
     std::printf("median of %d: scan %.1f ms, find %.1f ms, scan/find %.2f\n", kRepetitions, s, f, s / f);
+
+    const QString linkRoot = base + QStringLiteral("/links/wwwroot");
+    if (!buildLinkTree(linkRoot)) {
+        std::fprintf(stderr, "cannot build the tree under %s\n", qPrintable(linkRoot));
+        return 1;
+    }
+    std::vector<double> linkMs;
+    for (int i = 0; i < kRepetitions; ++i) {
+        AnswerNo dialogs;
+        timer.restart();
+        velmic::confirmDocTypeDelete(linkRoot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
+        linkMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("%d links to \".\" in wwwroot: scan %.2f ms (median of %d)\n", kDotLinks, median(linkMs), kRepetitions);
     return 0;
 }

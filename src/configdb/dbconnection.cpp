@@ -7,27 +7,49 @@ namespace velmic {
 
 namespace {
 
-// ODBC values that hold any of these must travel in braces.
+// How a value reaches the login. QODBC hands the connection string to
+// unixODBC's driver manager, which reads it for the keys it acts on itself
+// (DRIVER, DSN, FILEDSN, SAVEFILE, its DM...Attr keys), and then to FreeTDS,
+// which reads it again. The two read braces differently (tdsodbc 1.3.17 and
+// unixODBC 2.3.11 on Debian 12, probed through QODBC against a listener that
+// decodes the login packet):
+//  - FreeTDS takes a braced value verbatim up to the first "}" followed by
+//    ";" (or up to the end of the string, closing brace included) and undoes
+//    no "}}": "{x}}}" arrives as "x}}";
+//  - the driver manager ends a braced value at the first "}" that is not
+//    doubled and reads the rest as more keys: "PWD={a}DRIVER=/x.so;}" makes
+//    it load /x.so.
+// Both take an unbraced value verbatim up to the next ";", whatever it holds.
+// So a value goes as it is, "}" included, and only one that holds ";" or
+// begins with "{" (which would open braces) goes in braces; such a value
+// cannot also hold "}", since the two readers would part on it (and FreeTDS
+// releases after 1.3 undo "}}", so no doubling would suit them all).
 bool needsBraces(const QString &v)
 {
-    static const QString special = QStringLiteral("[]{}(),;?*=!@");
-    for (QChar c : v)
-        if (special.contains(c))
-            return true;
-    return v != trimCtl(v);
+    return v.startsWith(u'{') || v.contains(u';');
 }
 
-QString odbcValue(const QString &key, const QString &v)
+QString odbcValue(const QString &name, const QString &v)
 {
-    if (v.contains(QStringLiteral("};")))
-        throw Error(QStringLiteral("The value of %1 cannot be passed to the ODBC driver").arg(key));
     if (v.contains(u'\0') || v.contains(u'\r') || v.contains(u'\n'))
-        throw Error(QStringLiteral("The value of %1 holds a control character").arg(key));
+        throw Error(QStringLiteral("The value of %1 holds a control character").arg(name));
+    // QODBC takes a connection string holding ".dsn" anywhere for the name of
+    // a file DSN, and the driver manager then finds no driver.
+    if (v.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
+        throw Error(QStringLiteral("The value of %1 holds \".dsn\", which the ODBC layer takes for a file DSN: "
+                                   "it cannot be passed to the SQL Server driver")
+                        .arg(name));
     if (!needsBraces(v))
         return v;
-    QString escaped = v;
-    escaped.replace(QStringLiteral("}"), QStringLiteral("}}"));
-    return u'{' + escaped + u'}';
+    if (v.contains(QStringLiteral("};")))
+        throw Error(QStringLiteral("The value of %1 holds \"};\", which ends a value for the SQL Server ODBC driver: "
+                                   "it cannot be passed to the driver")
+                        .arg(name));
+    if (v.contains(u'}'))
+        throw Error(QStringLiteral("The value of %1 holds \"}\" and also \";\" or a leading \"{\", which the "
+                                   "SQL Server ODBC driver cannot read back together: it cannot be passed to the driver")
+                        .arg(name));
+    return u'{' + v + u'}';
 }
 
 } // namespace
@@ -48,24 +70,25 @@ QString buildOdbcConnectionString(const ConnectionParams &params, const QString 
 {
     auto v = [&](const char *n) { return params.value(QString::fromLatin1(n)); };
     QString s = QStringLiteral("DRIVER=") + odbcValue(QStringLiteral("DRIVER"), driver) + u';';
-    auto add = [&](const QString &key, const QString &value) {
-        s += key + u'=' + odbcValue(key, value) + u';';
+    // Errors name the definition's own parameter, which the administrator edits.
+    auto add = [&](const QString &key, const QString &name, const QString &value) {
+        s += key + u'=' + odbcValue(name, value) + u';';
     };
-    add(QStringLiteral("SERVER"), v("Server"));
-    add(QStringLiteral("DATABASE"), v("Database"));
+    add(QStringLiteral("SERVER"), QStringLiteral("Server"), v("Server"));
+    add(QStringLiteral("DATABASE"), QStringLiteral("Database"), v("Database"));
     const QString os = trimCtl(v("OSAuthent"));
     if (os.compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0
         || os.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
-        add(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
+        add(QStringLiteral("Trusted_Connection"), QStringLiteral("OSAuthent"), QStringLiteral("Yes"));
     } else {
-        add(QStringLiteral("UID"), v("User_Name"));
-        add(QStringLiteral("PWD"), v("Password"));
+        add(QStringLiteral("UID"), QStringLiteral("User_Name"), v("User_Name"));
+        add(QStringLiteral("PWD"), QStringLiteral("Password"), v("Password"));
     }
     // This FreeTDS ignores the login timeout while it probes protocol
     // versions, so a silent server would hang the window: name the version.
-    add(QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
+    add(QStringLiteral("TDS_Version"), QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
     // Thai company names must arrive intact.
-    add(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
+    add(QStringLiteral("ClientCharset"), QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
     return s;
 }
 

@@ -43,9 +43,12 @@ private:
     ConnectionParams m_failedParams;
 };
 
-// The ODBC connection string for an MSSQL parameter list: every value quoted
-// so that none can add or change a key; raises Error for a value that cannot
-// be carried.
+// The ODBC connection string for an MSSQL parameter list, written the way the
+// driver manager and FreeTDS of Debian 12 both read it, so that every value
+// arrives at the server as it is and none can add or change a key: a value as
+// it is, or in braces when it holds ";" or begins with "{". Raises Error for a
+// value that cannot be carried (a control character; "}" in a value that needs
+// braces, "};" among them; ".dsn", which QODBC takes for a file DSN).
 QString buildOdbcConnectionString(const ConnectionParams &params, const QString &driver);
 
 // Reconfigures conn from the named definition of the definitions file and

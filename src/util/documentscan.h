@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+
 namespace velmic {
 
 // Appends the bare names of the visible plain files of folder whose names end
@@ -10,11 +13,76 @@ namespace velmic {
 // folder that cannot be listed adds nothing.
 void listPdfFiles(const QString &folder, QStringList &names);
 
-// Before a document type is deleted: looks for PDF files exactly three folder
-// levels below wwwrootDir whose names contain prefix (letters a to z compared
-// without case), then asks whether to delete, worded by whether one was found.
-// Returns the keep flag: true unless the administrator answered Yes. A blank
-// prefix asks nothing and keeps.
+// Looks for documents that still carry a document type's prefix: PDF files
+// exactly three folder levels below wwwroot whose names contain the prefix
+// (letters a to z compared without case; the prefix untrimmed). The walk stops
+// at the first such file.
+//
+// Links are followed: document folders may live on another disk. But a link
+// never leads the walk in circles or through one folder many times over:
+//  - a folder on the current path from wwwroot down (an ancestor: same device
+//    and inode) is never entered again. A link to "." or to a parent folder
+//    leads nowhere, which is what stops loops;
+//  - a folder already walked at the same level is not walked again, since it
+//    can hold nothing new there. So N links to one folder cost one walk of
+//    it, not N (at three levels, N^3). The same folder met at another level
+//    is walked there too, so every level-3 folder of a tree is read.
+// Identities come from the opened folder itself (fstat of its descriptor), so
+// following a link costs no extra path lookup.
+//
+// A folder that is there but cannot be read (no permission, a read error) is
+// not taken for "no documents": it is listed in unreadableFolders(), and the
+// walk goes on with the others.
+//
+// run() may go on another thread than the one that made the scan: cancel()
+// may then be called from any thread, and the progress callback, if any, is
+// called on the scanning thread after each folder is entered with the count
+// so far (keep it cheap).
+class DocumentScan {
+public:
+    enum class Result { Found, NotFound, Cancelled };
+    using Progress = std::function<void(int foldersWalked)>;
+
+    DocumentScan(QString wwwrootDir, const QString &prefix);
+    DocumentScan(const DocumentScan &) = delete;
+    DocumentScan &operator=(const DocumentScan &) = delete;
+
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // Makes a running (or a later) run() stop soon and return Cancelled.
+    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+
+    Result run();
+
+    // After run(): what it returned, the folders entered, and the folders
+    // that could not be read, as wwwroot was given followed by the path below
+    // it, in the order met.
+    Result result() const { return m_result; }
+    int foldersWalked() const { return m_walked; }
+    const QStringList &unreadableFolders() const { return m_unreadable; }
+
+private:
+    class Walker;
+    friend class Walker;
+
+    QString m_root; // wwwroot, ending in a separator
+    QString m_prefix;
+    Progress m_progress;
+    std::atomic<bool> m_cancel{false};
+    Result m_result = Result::NotFound;
+    int m_walked = 0;
+    QStringList m_unreadable;
+};
+
+// Asks whether to delete the document type after its scan, worded by what the
+// scan met: documents found ("found" wins over unreadable folders); none
+// found but some folders unreadable (names the first few and counts the rest);
+// none found. Returns the keep flag: true unless the administrator answered
+// Yes. A cancelled scan asks nothing and keeps.
+bool askDocTypeDelete(const DocumentScan &scan, Dialogs &dialogs);
+
+// Before a document type is deleted: scans wwwrootDir for documents that carry
+// prefix, then asks (askDocTypeDelete). Returns the keep flag. A blank prefix
+// asks nothing and keeps.
 bool confirmDocTypeDelete(const QString &wwwrootDir, const QString &prefix, Dialogs &dialogs);
 
 } // namespace velmic
