@@ -496,9 +496,9 @@ void IniFileSafetyTest::passwordFileNotReadableByOthers_data()
     QTest::newRow("0604 file") << 0604 << 022 << 0600;
     QTest::newRow("0640 file") << 0640 << 022 << 0640;
     QTest::newRow("0600 file") << 0600 << 022 << 0600;
-    QTest::newRow("new file, umask 000") << -1 << 0 << 0640;
-    QTest::newRow("new file, umask 022") << -1 << 022 << 0640;
-    QTest::newRow("new file, umask 077") << -1 << 077 << 0640;
+    QTest::newRow("new file, umask 000") << -1 << 0 << 0660;
+    QTest::newRow("new file, umask 022") << -1 << 022 << 0660;
+    QTest::newRow("new file, umask 077") << -1 << 077 << 0660;
 }
 
 void IniFileSafetyTest::passwordFileNotReadableByOthers()
