@@ -43,6 +43,11 @@ public:
     }
     void showError(const QString &) override {}
     QString chooseFolder(const QString &) override { return {}; }
+    void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
+                     const std::function<void()> &) override
+    {
+        work();
+    }
 };
 
 bool touch(const QByteArray &path)

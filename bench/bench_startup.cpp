@@ -28,6 +28,11 @@ public:
         std::fprintf(stderr, "error: %s\n", qPrintable(m));
     }
     QString chooseFolder(const QString &) override { return {}; }
+    void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
+                     const std::function<void()> &) override
+    {
+        work();
+    }
 };
 
 double median(std::vector<double> v)

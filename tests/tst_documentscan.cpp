@@ -145,6 +145,7 @@ private slots:
     void blankPrefixAsksNothing_data();
     void blankPrefixAsksNothing();
     void oneQuestionForManyHits();
+    void cancelledScanDeletesNothingAndSaysSo();
 
     void linksNeitherLoopNorRepeat_data();
     void linksNeitherLoopNorRepeat();
@@ -289,6 +290,23 @@ void TestDocumentScan::blankPrefixAsksNothing()
     ScriptedDialogs dialogs; // nothing queued: any question fails the test
     QCOMPARE(confirmDocTypeDelete(wwwroot, prefix, dialogs), true);
     QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestDocumentScan::cancelledScanDeletesNothingAndSaysSo()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString wwwroot = tmp.path() + QStringLiteral("/wwwroot/");
+    build(wwwroot, {QStringLiteral("A/B/C/PND91_001.pdf")});
+    ScriptedDialogs dialogs;
+    dialogs.cancelLongWork = true;
+    dialogs.answers.enqueue(velmic::answer::Ok);
+    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), true);
+    QCOMPARE(dialogs.longWork.size(), 1);
+    // No delete question: only the word that nothing was deleted.
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown[0].flags, velmic::mb::IconInformation | velmic::mb::Ok);
+    QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("ไม่ได้ลบ")));
 }
 
 void TestDocumentScan::oneQuestionForManyHits()

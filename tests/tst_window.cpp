@@ -16,7 +16,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
+#include "core/errors.h"
+#include <atomic>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +166,50 @@ private slots:
         SettingsWindow w(p.context(), dialogs);
         QVERIFY(!text.isEmpty());
         QCOMPARE(parent, &w);
+    }
+
+    // Long work: the wait cursor at once, after half a second a progress
+    // window that counts and can cancel; the window never freezes.
+    void longWorkShowsProgressAndCancels()
+    {
+        QWidget owner;
+        owner.show();
+        velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        dialogs.setOwner(&owner);
+        std::atomic<bool> stop{false};
+        std::atomic<int> count{0};
+        bool cursorWaited = false;
+        QString label;
+        QTimer cursorCheck;
+        QObject::connect(&cursorCheck, &QTimer::timeout, [&] {
+            if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+                cursorWaited = true;
+        });
+        cursorCheck.start(20);
+        whenModalOpens([&](QWidget *d) {
+            auto *progress = qobject_cast<QProgressDialog *>(d);
+            QVERIFY(progress);
+            QCOMPARE(progress->parentWidget(), &owner);
+            QTRY_VERIFY(progress->labelText().contains(QStringLiteral("ตรวจแล้ว 7")));
+            label = progress->labelText();
+            progress->findChild<QPushButton *>()->click();
+        });
+        dialogs.runLongWork(QStringLiteral("working"), [&] {
+            count = 7;
+            while (!stop)
+                QThread::msleep(5);
+        }, [&] { return count.load(); }, [&] { stop = true; });
+        QVERIFY(stop);
+        QVERIFY(cursorWaited);
+        QVERIFY(label.startsWith(QStringLiteral("working")));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Quick work shows no window, and an exception of the work reaches
+        // the caller.
+        QVERIFY_THROWS_EXCEPTION(velmic::Error, dialogs.runLongWork(QStringLiteral("quick"), [] {
+            throw velmic::Error(QStringLiteral("failed"));
+        }, {}, [] {}));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // A screen reader hears each list by its label's caption and its text as

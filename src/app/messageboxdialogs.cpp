@@ -1,6 +1,14 @@
 #include "app/messageboxdialogs.h"
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <memory>
 
 namespace velmic {
 
@@ -63,6 +71,61 @@ QString MessageBoxDialogs::chooseFolder(const QString &startDir)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void MessageBoxDialogs::runLongWork(const QString &text, const std::function<void()> &work,
+                                    const std::function<int()> &progressCount, const std::function<void()> &cancel)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+
+    // Quick work never shows a window, and the administrator's clicks wait
+    // until it is done rather than act on a window in the middle of it.
+    QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!thread->isFinished() && !m_dismissed) {
+        QProgressDialog progress(text, QStringLiteral("ยกเลิก"), 0, 0, m_owner);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        bool cancelled = false;
+        QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+            if (cancelled)
+                return;
+            cancelled = true;
+            progress.setLabelText(QStringLiteral("กำลังยกเลิก..."));
+            cancel();
+        });
+        QTimer count;
+        QObject::connect(&count, &QTimer::timeout, &progress, [&] {
+            if (!cancelled)
+                progress.setLabelText(
+                    QStringLiteral("%1\nตรวจแล้ว %2 โฟลเดอร์").arg(text).arg(progressCount ? progressCount() : 0));
+        });
+        count.start(100);
+        progress.show();
+        if (!thread->isFinished())
+            loop.exec();
+    }
+    // Left early (the process is closing): the work is not waited for longer
+    // than it takes to stop.
+    if (!thread->isFinished())
+        cancel();
+    thread->wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace velmic

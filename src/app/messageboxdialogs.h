@@ -18,6 +18,11 @@ public:
     int messageBox(const QString &text, const QString &caption, unsigned flags) override;
     void showError(const QString &message) override;
     QString chooseFolder(const QString &startDir) override;
+    void runLongWork(const QString &text, const std::function<void()> &work, const std::function<int()> &progressCount,
+                     const std::function<void()> &cancel) override;
+
+    // How long long work runs before its progress window appears.
+    static constexpr int kProgressDelayMs = 500;
 
 private:
     QString m_title;

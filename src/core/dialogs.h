@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace velmic {
 
@@ -39,6 +40,15 @@ public:
     // Folder browser; returns the chosen folder's path, or an empty text when
     // cancelled or when the choice has no file-system path.
     virtual QString chooseFolder(const QString &startDir) = 0;
+    // Long work that must not freeze the window: work runs on another thread
+    // while the window stays responsive. The administrator sees the wait
+    // cursor at once and, when the work takes longer than half a second, a
+    // progress window with text, the count that progressCount reports and a
+    // Cancel button, which calls cancel (work is then expected to return
+    // soon). Returns once work has returned; an exception work raises is
+    // raised here.
+    virtual void runLongWork(const QString &text, const std::function<void()> &work,
+                             const std::function<int()> &progressCount, const std::function<void()> &cancel) = 0;
 };
 
 // The message as the error report shows it: a full stop is added when the last

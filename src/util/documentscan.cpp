@@ -15,6 +15,8 @@ namespace {
 const QString kCaption = QStringLiteral("ตั้งค่าโปรแกรม");
 const QString kAskFound = QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่");
 const QString kAskPlain = QStringLiteral("ต้องการลบรายการนี้");
+const QString kScanning = QStringLiteral("กำลังตรวจหาเอกสารที่ยังอ้างอิงรายการนี้...");
+const QString kDeleteCancelled = QStringLiteral("ยกเลิกการตรวจหาเอกสารแล้ว ไม่ได้ลบรายการนี้");
 const QString kAskUnreadable = QStringLiteral("อ่านโฟลเดอร์เหล่านี้ไม่ได้ อาจมีเอกสารที่ยังอ้างอิงรายการนี้:\n%1\n"
                                               "ต้องการลบรายการนี้หรือไม่");
 const QString kMoreFolders = QStringLiteral("และอีก %1 โฟลเดอร์");
@@ -365,7 +367,17 @@ bool confirmDocTypeDelete(const QString &wwwrootDir, const QString &prefix, Dial
     if (trimCtl(prefix).isEmpty())
         return true;
     DocumentScan scan(wwwrootDir, prefix);
-    scan.run();
+    // A real document store holds millions of files, often cold or on a
+    // network share: the walk runs off the window's thread and may be
+    // cancelled.
+    std::atomic<int> walked{0};
+    scan.setProgress([&walked](int n) { walked.store(n, std::memory_order_relaxed); });
+    dialogs.runLongWork(kScanning, [&scan] { scan.run(); },
+                        [&walked] { return walked.load(std::memory_order_relaxed); }, [&scan] { scan.cancel(); });
+    if (scan.result() == DocumentScan::Result::Cancelled) {
+        dialogs.messageBox(kDeleteCancelled, kCaption, mb::IconInformation | mb::Ok);
+        return true;
+    }
     return askDocTypeDelete(scan, dialogs);
 }
 

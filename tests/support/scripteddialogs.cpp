@@ -35,6 +35,15 @@ QString ScriptedDialogs::chooseFolder(const QString &startDir)
     return folders.dequeue();
 }
 
+void ScriptedDialogs::runLongWork(const QString &text, const std::function<void()> &work,
+                                  const std::function<int()> &, const std::function<void()> &cancel)
+{
+    longWork << text;
+    if (cancelLongWork)
+        cancel();
+    work();
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList r;

@@ -25,6 +25,12 @@ public:
     int messageBox(const QString &text, const QString &caption, unsigned flags) override;
     void showError(const QString &message) override;
     QString chooseFolder(const QString &startDir) override;
+    // Runs the work at once, on this thread; cancelled first when
+    // cancelLongWork is set (as a Cancel pressed before the work finished).
+    void runLongWork(const QString &text, const std::function<void()> &work, const std::function<int()> &progressCount,
+                     const std::function<void()> &cancel) override;
+    bool cancelLongWork = false;
+    QStringList longWork; // texts of the long work run
 
     QStringList texts() const;
     QStringList errors() const; // texts of error reports
