@@ -23,14 +23,18 @@
 
 namespace {
 
-// 20 document folders x 5 x 10 third-level folders x 100 files = 100,000 PDFs.
-constexpr int kLevel1 = 20;
+// N document folders x 5 x 10 third-level folders x 100 files: N = 20 gives
+// 100,000 PDFs, N = 200 a million (a real store: 5,000 employees x 12 months
+// x 10 years x 5 types is three million).
 constexpr int kLevel2 = 5;
 constexpr int kLevel3 = 10;
 constexpr int kFilesPerFolder = 100;
 constexpr int kRepetitions = 5;
 constexpr int kDotLinks = 100;
-const QString kShape = QStringLiteral("%1x%2x%3x%4").arg(kLevel1).arg(kLevel2).arg(kLevel3).arg(kFilesPerFolder);
+QString shape(int level1)
+{
+    return QStringLiteral("%1x%2x%3x%4").arg(level1).arg(kLevel2).arg(kLevel3).arg(kFilesPerFolder);
+}
 
 class AnswerNo : public velmic::Dialogs {
 public:
@@ -61,9 +65,9 @@ bool touch(const QByteArray &path)
 
 // The tree looks like a published one: slots, years, periods, and payslips
 // whose names carry a document prefix; some endings are upper-case.
-bool buildTree(const QString &wwwroot)
+bool buildTree(const QString &wwwroot, int kLevel1)
 {
-    const QString marker = wwwroot + QStringLiteral("/.complete-") + kShape;
+    const QString marker = wwwroot + QStringLiteral("/.complete-") + shape(kLevel1);
     if (QFile::exists(marker))
         return true;
     QDir(wwwroot).removeRecursively();
@@ -117,22 +121,19 @@ QStringList findArguments(const QString &wwwroot)
             QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-iname"), QStringLiteral("*.pdf")};
 }
 
-} // namespace
 
-int main(int argc, char **argv)
+// Times the scan against find over a tree of level1 x 5 x 10 x 100 PDFs;
+// false when something went wrong (said on stderr).
+bool compareWithFind(const QString &wwwroot, int level1)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString base = args.size() > 1 ? args.at(1) : QDir::tempPath() + QStringLiteral("/velmic-bench-documentscan");
-    const QString wwwroot = base + QStringLiteral("/wwwroot");
-
     QElapsedTimer timer;
     timer.start();
-    if (!buildTree(wwwroot)) {
+    if (!buildTree(wwwroot, level1)) {
         std::fprintf(stderr, "cannot build the tree under %s\n", qPrintable(wwwroot));
-        return 1;
+        return false;
     }
-    std::printf("tree %s (%s): ready in %.1f s\n", qPrintable(wwwroot), qPrintable(kShape), timer.elapsed() / 1000.0);
+    std::printf("tree %s (%s): ready in %.1f s\n", qPrintable(wwwroot), qPrintable(shape(level1)), timer.elapsed() / 1000.0);
+    const qsizetype expected = qsizetype(level1) * kLevel2 * kLevel3 * kFilesPerFolder;
 
     // What find sees is what the scan must test: check the count once.
     QProcess count;
@@ -140,9 +141,9 @@ int main(int argc, char **argv)
     count.waitForFinished(-1);
     const qsizetype files = count.readAllStandardOutput().count('\n');
     std::printf("PDF files at the third level: %lld\n", static_cast<long long>(files));
-    if (files < 100000) {
-        std::fprintf(stderr, "expected at least 100000 files\n");
-        return 1;
+    if (files < expected) {
+        std::fprintf(stderr, "expected at least %lld files\n", static_cast<long long>(expected));
+        return false;
     }
 
     std::vector<double> scanMs, findMs;
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
         const double scan = timer.nsecsElapsed() / 1e6;
         if (!keep || dialogs.asked.size() != 1 || dialogs.asked.first() != QStringLiteral("ต้องการลบรายการนี้")) {
             std::fprintf(stderr, "the scan did not end without a hit\n");
-            return 1;
+            return false;
         }
 
         QProcess find;
@@ -166,7 +167,7 @@ int main(int argc, char **argv)
         const double fin = timer.nsecsElapsed() / 1e6;
         if (find.exitStatus() != QProcess::NormalExit || find.exitCode() != 0) {
             std::fprintf(stderr, "find failed\n");
-            return 1;
+            return false;
         }
         if (i > 0) {
             scanMs.push_back(scan);
@@ -174,9 +175,22 @@ int main(int argc, char **argv)
         }
         std::printf("round %d: scan %.1f ms, find %.1f ms%s\n", i, scan, fin, i == 0 ? " (warm-up)" : "");
     }
-
     const double s = median(scanMs), f = median(findMs);
-    std::printf("median of %d: scan %.1f ms, find %.1f ms, scan/find %.2f\n", kRepetitions, s, f, s / f);
+    std::printf("%lld files, median of %d: scan %.1f ms, find %.1f ms, scan/find %.2f\n",
+                static_cast<long long>(expected), kRepetitions, s, f, s / f);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString base = args.size() > 1 ? args.at(1) : QDir::tempPath() + QStringLiteral("/velmic-bench-documentscan");
+    QElapsedTimer timer;
+    if (!compareWithFind(base + QStringLiteral("/wwwroot"), 20) || !compareWithFind(base + QStringLiteral("/million/wwwroot"), 200))
+        return 1;
 
     const QString linkRoot = base + QStringLiteral("/links/wwwroot");
     if (!buildLinkTree(linkRoot)) {

@@ -8,6 +8,7 @@
 #include "support/progdir.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -42,7 +43,11 @@ public:
         argv << nullptr;
         QByteArrayList envBytes;
         for (char **e = environ; *e; ++e)
-            if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM=") && !QByteArray(*e).startsWith("DISPLAY="))
+            // Without FIREBIRD_LOCK the tool keeps the engine's lock files in
+            // its own program folder: a child killed while it holds the
+            // engine's shared lock table cannot hang other tests' engines.
+            if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM=") && !QByteArray(*e).startsWith("DISPLAY=")
+                && !QByteArray(*e).startsWith("FIREBIRD_LOCK="))
                 envBytes << QByteArray(*e);
         envBytes << extraEnv;
         QList<char *> envp;
@@ -176,6 +181,7 @@ private slots:
         // The engine let go of the database: this process can open it, and it
         // holds what the first start made.
         QCOMPARE(standardTypeCount(p.configDbPath()), 5);
+        QVERIFY(QFileInfo(p.programDir() + QStringLiteral("data/.firebird-lock")).isDir());
     }
 
     // What a signal does to the window: no question (nobody can answer it),
