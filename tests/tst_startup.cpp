@@ -9,8 +9,16 @@
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
 #include "support/standardtypes.h"
+#include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 using velmic::SettingsWindow;
 
@@ -31,6 +39,22 @@ private:
                               "ExtendedMetadata=true\r\nCharacterSet=UTF8\r\n")
             .arg(p.configDbPath(), user, pwd)
             .toUtf8();
+    }
+    static QStringList dataFolder(const TempProgramDir &p)
+    {
+        return QDir(p.programDir() + QStringLiteral("data")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    // A start-up that reports nothing and finishes.
+    static bool startsCleanly(const TempProgramDir &p, ScriptedDialogs &dialogs)
+    {
+        SettingsWindow form(p.context(), dialogs);
+        return dialogs.texts().isEmpty() && form.rulesActive();
+    }
+    static QStringList docTypes(const TempProgramDir &p)
+    {
+        return DbCheck(p.configDbPath())
+            .rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                                 "order by VTD_SEQ"));
     }
 
 private slots:
@@ -56,6 +80,111 @@ private slots:
         QCOMPARE(db.rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
                                         "order by VTD_SEQ")),
                  standardRows());
+        // Built aside and renamed into place: nothing else is left, and the
+        // database is its owner's and group's only.
+        QCOMPARE(dataFolder(p), QStringList{QStringLiteral("VLMCWEB.fdb")});
+        QCOMPARE(QFile::permissions(p.configDbPath()) & (QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(QFile::permissions(p.configDbPath()) & QFile::WriteGroup);
+    }
+
+    void leftoverOfAnInterruptedFirstStartIsReplaced()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        velmic::ConfigDatabase probe(p.context(), QStringLiteral("probe"));
+        p.writeFile(probe.buildPath(), "half a database");
+        QVERIFY2(startsCleanly(p, dialogs), qPrintable(dialogs.texts().join(u'\n')));
+        QCOMPARE(docTypes(p), standardRows());
+        QCOMPARE(dataFolder(p), QStringList{QStringLiteral("VLMCWEB.fdb")});
+    }
+
+#ifdef Q_OS_UNIX
+    void startWaitsForAnotherStartsBuildAndUsesItsDatabase()
+    {
+        // A database that another start finished, marked to tell it apart.
+        TempProgramDir other;
+        ScriptedDialogs dialogs;
+        { SettingsWindow form(other.context(), dialogs); }
+        QVERIFY(DbCheck(other.configDbPath()).exec(QStringLiteral("create table BUILTBYOTHER (A integer)")));
+
+        TempProgramDir p;
+        // The other start holds data/ while it builds, and puts its database
+        // in place just before it lets go.
+        const int fd = ::open(QFile::encodeName(p.programDir() + QStringLiteral("data")).constData(),
+                              O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        std::thread finisher([&] {
+            QThread::msleep(500);
+            QFile::copy(other.configDbPath(), p.configDbPath());
+            ::close(fd);
+        });
+        const bool clean = startsCleanly(p, dialogs);
+        finisher.join();
+        QVERIFY2(clean, qPrintable(dialogs.texts().join(u'\n')));
+        // Not built again: had it not waited, the other's copy would have
+        // found a database in place and failed.
+        QVERIFY(DbCheck(p.configDbPath()).tableExists(QStringLiteral("BUILTBYOTHER")));
+        QCOMPARE(dataFolder(p), QStringList{QStringLiteral("VLMCWEB.fdb")});
+    }
+#endif
+
+    void existingDatabaseWithoutTablesGetsThemInPlace()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        TempProgramDir::makeEmptyDatabase(p.configDbPath());
+        // Not rebuilt from the template: what the file holds stays.
+        QVERIFY(DbCheck(p.configDbPath()).exec(QStringLiteral("create table KEEPME (A integer)")));
+        QVERIFY2(startsCleanly(p, dialogs), qPrintable(dialogs.texts().join(u'\n')));
+        QVERIFY(DbCheck(p.configDbPath()).tableExists(QStringLiteral("KEEPME")));
+        QVERIFY(DbCheck(p.configDbPath()).tableExists(QStringLiteral("VELMICCONFIG")));
+        QCOMPARE(docTypes(p), standardRows());
+        QCOMPARE(dataFolder(p), QStringList{QStringLiteral("VLMCWEB.fdb")});
+    }
+
+    void seedingAnEmptyTableStoresAllFiveOrNone()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        { SettingsWindow form(p.context(), dialogs); }
+        {
+            DbCheck db(p.configDbPath());
+            QVERIFY(db.exec(QStringLiteral("delete from VLMCTYPEDOC")));
+            // The third type cannot be stored.
+            QVERIFY(db.exec(QStringLiteral("alter table VLMCTYPEDOC add constraint NO91 check (VTD_TITLENAME <> 'PND91')")));
+        }
+        QVERIFY2(startsCleanly(p, dialogs), qPrintable(dialogs.texts().join(u'\n')));
+        QCOMPARE(docTypes(p), QStringList());
+        QVERIFY(DbCheck(p.configDbPath()).exec(QStringLiteral("alter table VLMCTYPEDOC drop constraint NO91")));
+        QVERIFY2(startsCleanly(p, dialogs), qPrintable(dialogs.texts().join(u'\n')));
+        QCOMPARE(docTypes(p), standardRows());
+    }
+
+    void failedSeedOfAFirstStartPutsNothingInPlace()
+    {
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        const QString script = p.programDir() + QStringLiteral("script/VLMCTYPEDOC.sql");
+        const QByteArray good = TempProgramDir::readFile(script);
+        QByteArray bad = good;
+        bad.replace("CONSTRAINT PK_VLMCTYPEDOC", "CONSTRAINT NO91 CHECK (VTD_TITLENAME <> 'PND91'),\n  CONSTRAINT PK_VLMCTYPEDOC");
+        QVERIFY(bad != good);
+        p.writeFile(script, bad);
+        {
+            SettingsWindow form(p.context(), dialogs);
+            QCOMPARE(dialogs.errors().size(), 1);
+            QVERIFY2(dialogs.errors().first().contains(QStringLiteral("NO91")), qPrintable(dialogs.errors().first()));
+            QVERIFY(!form.rulesActive());
+        }
+        QCOMPARE(dataFolder(p), QStringList());
+        QVERIFY(!QFile::exists(p.connDefsPath()));
+        // Nothing half-built was left to stand in the way of the next start.
+        p.writeFile(script, good);
+        dialogs.clear();
+        QVERIFY2(startsCleanly(p, dialogs), qPrintable(dialogs.texts().join(u'\n')));
+        QCOMPARE(docTypes(p), standardRows());
     }
 
     void secondStartChangesNothing()
@@ -103,9 +232,12 @@ private slots:
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
         SettingsWindow form(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
+        // The script's own error, as the first table check reports it.
+        QVERIFY2(dialogs.errors().first().contains(QStringLiteral("THIS")), qPrintable(dialogs.errors().first()));
         QVERIFY(!form.rulesActive());
-        // The document-type table's check never ran.
-        QVERIFY(!DbCheck(p.configDbPath()).tableExists(QStringLiteral("VLMCTYPEDOC")));
+        // Nothing half-built was put in place, or left.
+        QCOMPARE(dataFolder(p), QStringList());
+        QVERIFY(!QFile::exists(p.connDefsPath()));
     }
 
     void noTemplateFailsSilentlyThenAtTheFirstTableCheck()
@@ -117,8 +249,11 @@ private slots:
         QCOMPARE(dialogs.errors().size(), 1);
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.errors().first().endsWith(u'.'));
+        QVERIFY2(dialogs.errors().first().contains(QStringLiteral("Emptyv30Utf8.fdb")),
+                 qPrintable(dialogs.errors().first()));
         QVERIFY(!form.rulesActive());
         QVERIFY(!QFile::exists(p.connDefsPath()));
+        QCOMPARE(dataFolder(p), QStringList());
         QVERIFY(payrollDefs(form).isEmpty());
         // The list never opened, so showing the window reports once more.
         form.show();

@@ -1,48 +1,49 @@
 #include "configdb/configdb.h"
 #include "core/errors.h"
 #include "settings/conndefs.h"
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace velmic {
 
-ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionName)
-    : m_ctx(ctx), m_conn(connectionName)
+namespace {
+
+// The database is ours: owner and group, never others.
+constexpr QFile::Permissions kDatabasePermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+ConnectionParams configDbParams(const QString &dbPath, const Credentials &login)
 {
+    ConnectionParams params;
+    params.add(QStringLiteral("DriverID"), QStringLiteral("FB"));
+    params.add(QStringLiteral("Database"), dbPath);
+    params.add(QStringLiteral("User_Name"), login.user);
+    params.add(QStringLiteral("Password"), login.password);
+    params.add(QStringLiteral("ExtendedMetadata"), QStringLiteral("True"));
+    params.add(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
+    return params;
 }
 
-void ConfigDatabase::open()
+void ensureTable(DbConnection &conn, const AppContext &ctx, const QString &table, const QString &script)
 {
-    const QString dbPath = databasePath();
-    if (!QFile::exists(dbPath)) {
-        // A failed copy surfaces as the connect failure that follows.
-        if (QFile::copy(templatePath(), dbPath))
-            QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                              | QFile::WriteGroup);
-    }
-    try {
-        const Credentials login = readConfigDbCredentials(m_ctx.connDefsPath);
-        ConnectionParams params;
-        params.add(QStringLiteral("DriverID"), QStringLiteral("FB"));
-        params.add(QStringLiteral("Database"), dbPath);
-        params.add(QStringLiteral("User_Name"), login.user);
-        params.add(QStringLiteral("Password"), login.password);
-        params.add(QStringLiteral("ExtendedMetadata"), QStringLiteral("True"));
-        params.add(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
-        m_conn.disconnect();
-        m_conn.setParams(std::move(params));
-        m_conn.connect();
-        registerConfigDb(m_ctx.connDefsPath, dbPath, login.user, login.password);
-    } catch (const Error &) {
-        // Start-up goes on; the first table check reports a connect failure,
-        // and a registration that could not be written is retried next start.
-    }
-}
-
-void ConfigDatabase::ensureTable(const QString &table, const QString &script)
-{
-    QSqlQuery q(m_conn.db());
+    QSqlQuery q(conn.db());
     const QString check = QStringLiteral(" SELECT 1 as tbfound  FROM rdb$relations WHERE rdb$relation_name = '%1' ")
                               .arg(table);
     if (!q.exec(check))
@@ -52,65 +53,298 @@ void ConfigDatabase::ensureTable(const QString &table, const QString &script)
     if (found == 1)
         return;
 
-    const QString scriptPath = m_ctx.path(script);
+    const QString scriptPath = ctx.path(script);
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(scriptPath, f.errorString()));
     const QString text = QString::fromUtf8(f.readAll());
-    QSqlQuery cmd(m_conn.db());
+    QSqlQuery cmd(conn.db());
     if (!cmd.exec(text))
         throwSqlError(cmd.lastError());
 }
 
-void ConfigDatabase::ensureTables()
+void createMissingTables(DbConnection &conn, const AppContext &ctx)
 {
-    ensureTable(QStringLiteral("VELMICCONFIG"), QStringLiteral("script/vlmcconfig.sql"));
-    ensureTable(QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
+    ensureTable(conn, ctx, QStringLiteral("VELMICCONFIG"), QStringLiteral("script/vlmcconfig.sql"));
+    ensureTable(conn, ctx, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
 }
 
-void ConfigDatabase::seedStandardDocTypes()
+bool docTypeTableIsEmpty(const QSqlDatabase &db)
 {
-    {
-        QSqlQuery q(m_conn.db());
-        if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC order by VTD_SEQ")))
-            throwSqlError(q.lastError());
-        if (q.next())
-            return;
-    }
-    insertDocType(1, QStringLiteral("ใบจ่ายเงินเดือน"), QStringLiteral("Payslip"), QStringLiteral("Payslip"));
-    insertDocType(2, QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ"),
-                QStringLiteral("Certificate of Withholding Tax"), QStringLiteral("PND50"));
-    insertDocType(3, QStringLiteral("ภ.ง.ด.91"), QStringLiteral("PND 91"), QStringLiteral("PND91"));
-    insertDocType(4, QStringLiteral("ภ.ง.ด.3"), QStringLiteral("PND 3"), QStringLiteral("PNDx3"));
-    insertDocType(5, QStringLiteral("รายงานอื่นๆ"), QStringLiteral("Other Documents"), QStringLiteral("OTHER"));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC order by VTD_SEQ")))
+        throwSqlError(q.lastError());
+    return !q.next();
 }
 
-void ConfigDatabase::insertDocType(int seq, const QString &th, const QString &en, const QString &prefix)
+// The five standard document types in one transaction: all or none.
+void insertStandardDocTypes(QSqlDatabase db)
 {
-    QSqlDatabase db;
-    bool started = false;
+    struct DocType {
+        int seq;
+        const char16_t *th, *en, *prefix;
+    };
+    static const DocType kStandard[] = {
+        {1, u"ใบจ่ายเงินเดือน", u"Payslip", u"Payslip"},
+        {2, u"หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ", u"Certificate of Withholding Tax", u"PND50"},
+        {3, u"ภ.ง.ด.91", u"PND 91", u"PND91"},
+        {4, u"ภ.ง.ด.3", u"PND 3", u"PNDx3"},
+        {5, u"รายงานอื่นๆ", u"Other Documents", u"OTHER"},
+    };
+    if (!db.transaction())
+        throwSqlError(db.lastError());
     try {
-        db = m_conn.db();
-        started = db.transaction();
-        if (!started)
-            throwSqlError(db.lastError());
         {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
-                                     "values (?, ?, ?, ?)"));
-            q.addBindValue(seq);
-            q.addBindValue(th);
-            q.addBindValue(en);
-            q.addBindValue(prefix);
-            if (!q.exec())
+            if (!q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
+                                          "VTD_TITLENAME) values (?, ?, ?, ?)")))
                 throwSqlError(q.lastError());
+            for (const DocType &t : kStandard) {
+                q.addBindValue(t.seq);
+                q.addBindValue(QString::fromUtf16(t.th));
+                q.addBindValue(QString::fromUtf16(t.en));
+                q.addBindValue(QString::fromUtf16(t.prefix));
+                if (!q.exec())
+                    throwSqlError(q.lastError());
+            }
         }
         if (!db.commit())
             throwSqlError(db.lastError());
     } catch (const Error &) {
-        // One standard type that cannot be stored must not keep the others out.
-        if (started)
-            db.rollback();
+        db.rollback();
+        throw;
+    }
+}
+
+// Copies the template to a new file that only owner and group may read.
+void copyTemplate(const QString &from, const QString &to)
+{
+    QFile src(from);
+    if (!src.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(from, src.errorString()));
+    QFile dst(to);
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(to, dst.errorString()));
+    while (!src.atEnd()) {
+        const QByteArray chunk = src.read(1 << 20);
+        if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(from, src.errorString()));
+        if (dst.write(chunk) != chunk.size())
+            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(to, dst.errorString()));
+    }
+    if (!dst.flush())
+        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(to, dst.errorString()));
+    dst.close();
+    // The permissions of the database, whatever the umask: the group may write.
+    if (!QFile::setPermissions(to, kDatabasePermissions))
+        throw Error(QStringLiteral("Cannot set the permissions of \"%1\"").arg(to));
+}
+
+// Puts a file's content on the disk before its new name is.
+void syncFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+#ifdef Q_OS_WIN
+    if (::_commit(f.handle()) != 0)
+#else
+    if (::fsync(f.handle()) != 0)
+#endif
+        throw Error(QStringLiteral("Cannot write file \"%1\" to the disk. %2").arg(path, systemError(errno)));
+}
+
+// Puts a folder's entries (a rename into it) on the disk. Best effort: some
+// file systems cannot sync a folder, and the file is in place already.
+void syncFolder(const QString &dir)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(dir);
+#endif
+}
+
+// Renames from to to unless to exists: false, with from left alone, when it does.
+bool placeFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, systemError(errno)));
+#endif
+    // Where renaming cannot refuse an existing name, a hard link can.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // No hard links either: the build lock keeps other starts out, so a
+    // check before the rename is enough.
+    if (QFileInfo::exists(to))
+        return false;
+    if (::rename(f.constData(), t.constData()) != 0)
+        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, systemError(errno)));
+    return true;
+#else
+    if (QFileInfo::exists(to))
+        return false;
+    QFile file(from);
+    if (!file.rename(to))
+        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, file.errorString()));
+    return true;
+#endif
+}
+
+// An exclusive lock on a folder, so that two first starts never build in the
+// same file. The system drops it when its holder ends, however it ends: a
+// killed start leaves nothing that blocks the next one. Where the folder
+// cannot be locked (no such folder, no locks on its file system, or not
+// Unix) starts go on unlocked.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &dir)
+    {
+#ifdef Q_OS_UNIX
+        m_fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+        Q_UNUSED(dir);
+#endif
+    }
+    ~FolderLock()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd); // and so unlocks
+#endif
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    // False when another process holds the lock for longer than timeoutMs.
+    bool lock(int timeoutMs)
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd < 0)
+            return true;
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+#else
+        Q_UNUSED(timeoutMs);
+        return true;
+#endif
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionName)
+    : m_ctx(ctx), m_conn(connectionName), m_buildConnectionName(connectionName + QStringLiteral("_build"))
+{
+}
+
+void ConfigDatabase::open()
+{
+    const QString dbPath = databasePath();
+    m_buildFailure.clear();
+    try {
+        const Credentials login = readConfigDbCredentials(m_ctx.connDefsPath);
+        if (!QFileInfo::exists(dbPath)) {
+            try {
+                buildDatabase(login);
+            } catch (const Error &e) {
+                // Nothing was put in place; the connect below fails too, and
+                // the first table check reports this cause.
+                m_buildFailure = e.message();
+            }
+        }
+        m_conn.disconnect();
+        m_conn.setParams(configDbParams(dbPath, login));
+        m_conn.connect();
+        // Always the final name: the build's own name is never registered.
+        registerConfigDb(m_ctx.connDefsPath, dbPath, login.user, login.password);
+    } catch (const Error &) {
+        // Start-up goes on; the first table check reports a connect failure,
+        // and a registration that could not be written is retried next start.
+    }
+}
+
+void ConfigDatabase::buildDatabase(const Credentials &login)
+{
+    const QString dbPath = databasePath();
+    FolderLock lock(QFileInfo(dbPath).absolutePath());
+    if (!lock.lock(BuildLockWaitMs))
+        throw Error(QStringLiteral("The configuration database \"%1\" is being created by another start of the "
+                                   "program")
+                        .arg(dbPath));
+    if (QFileInfo::exists(dbPath))
+        return; // built by the start that held the lock meanwhile
+
+    const QString building = buildPath();
+    // What an interrupted start left is started over.
+    if (!QFile::remove(building) && QFileInfo::exists(building))
+        throw Error(QStringLiteral("Cannot remove file \"%1\"").arg(building));
+    try {
+        copyTemplate(templatePath(), building);
+        {
+            DbConnection conn(m_buildConnectionName);
+            conn.setParams(configDbParams(building, login));
+            conn.connect();
+            createMissingTables(conn, m_ctx);
+            insertStandardDocTypes(conn.db());
+            // Embedded Firebird: this process holds the file until the
+            // connection is closed and removed (the destructor removes it).
+            conn.disconnect();
+        }
+        syncFile(building);
+        if (!placeFile(building, dbPath))
+            QFile::remove(building); // one was put in place meanwhile: that one stays
+        syncFolder(QFileInfo(dbPath).absolutePath());
+    } catch (const Error &) {
+        QFile::remove(building);
+        throw;
+    }
+}
+
+void ConfigDatabase::ensureTables()
+{
+    if (!m_buildFailure.isEmpty() && !m_conn.connected())
+        throw Error(m_buildFailure);
+    createMissingTables(m_conn, m_ctx);
+}
+
+void ConfigDatabase::seedStandardDocTypes()
+{
+    const QSqlDatabase db = m_conn.db();
+    if (!docTypeTableIsEmpty(db))
+        return;
+    try {
+        insertStandardDocTypes(db);
+    } catch (const Error &) {
+        // Rolled back: the table stays empty and the next start seeds it.
     }
 }
 

@@ -5,7 +5,14 @@
 
 namespace velmic {
 
+struct Credentials;
+
 // The configuration database: its file, its connection and its bootstrap.
+//
+// A first start never works on data/VLMCWEB.fdb itself: it builds the whole
+// database (template copy, tables, standard types) under buildPath() and only
+// then renames it into place, so that the file is either absent or complete,
+// whenever the start is interrupted.
 class ConfigDatabase {
 public:
     ConfigDatabase(const AppContext &ctx, const QString &connectionName);
@@ -13,24 +20,32 @@ public:
     DbConnection &connection() { return m_conn; }
     QString databasePath() const { return m_ctx.path(QStringLiteral("data/VLMCWEB.fdb")); }
     QString templatePath() const { return m_ctx.path(QStringLiteral("Structure/Emptyv30Utf8.fdb")); }
+    // Where a first start builds the database, holding a lock on data/ so
+    // that two starts never build in it at once; a leftover is replaced.
+    QString buildPath() const { return databasePath() + QStringLiteral(".build"); }
 
-    // Copies the template when the file is missing, connects, and registers
+    // Builds the database when the file is missing, connects, and registers
     // the database in the connection definitions file. Failures are dropped:
-    // the first use of the connection reports them.
+    // the first table check reports a failed build or connect.
     void open();
     // Runs each table's creation script when the catalogue lacks the table.
     void ensureTables();
-    // Inserts the five standard document types into an empty document-type table.
+    // Inserts the five standard document types into an empty document-type
+    // table, in one transaction: all five or none. A failure is rolled back
+    // and dropped; the table stays empty, so the next start tries again.
     void seedStandardDocTypes();
-    // Inserts one document type in a transaction of its own; a failure is
-    // rolled back and dropped.
-    void insertDocType(int seq, const QString &th, const QString &en, const QString &prefix);
+
+    // How long a first start waits for another one that is building the file.
+    static constexpr int BuildLockWaitMs = 30000;
 
 private:
-    void ensureTable(const QString &table, const QString &script);
+    void buildDatabase(const Credentials &login);
 
     AppContext m_ctx;
     DbConnection m_conn;
+    QString m_buildConnectionName;
+    // Why the last open() could not build the missing file; empty otherwise.
+    QString m_buildFailure;
 };
 
 } // namespace velmic
