@@ -89,9 +89,7 @@ class TestFirstStart : public QObject {
     Q_OBJECT
 
     TempProgramDir m_p;
-    QString m_program;          // what is started: the executable or unshare
-    QStringList m_arguments;
-    bool m_definitionsRedirected = false;
+    QString m_program;          // the executable
     qint64 m_firstStartMs = 0;
 
     void clearDataFolder()
@@ -120,7 +118,7 @@ class TestFirstStart : public QObject {
         proc.setProcessEnvironment(childEnvironment());
         proc.setStandardOutputFile(QProcess::nullDevice());
         proc.setStandardErrorFile(QProcess::nullDevice());
-        proc.start(m_program, m_arguments);
+        proc.start(m_program, QStringList());
         if (!proc.waitForStarted())
             QTest::qFail(qPrintable(QStringLiteral("cannot start ") + m_program), __FILE__, __LINE__);
     }
@@ -186,41 +184,9 @@ private slots:
 #endif
         QVERIFY(m_p.isValid());
         QVERIFY(QDir().mkpath(m_p.root() + QStringLiteral("firebird-lock")));
-        const QString built = QStringLiteral(VELMIC_BUILT_PROGDIR "/ConfigVelmic");
-        QVERIFY2(QFileInfo(built).isExecutable(), qPrintable(built + QStringLiteral(" is not built")));
-        const QString exe = m_p.programDir() + QStringLiteral("ConfigVelmic");
-        QVERIFY(QFile::copy(built, exe));
-        QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-        // The executable writes the definitions file whose path it was built
-        // with. Where that folder exists it is the machine's own: the program
-        // then runs in a mount namespace of its own that puts this test's
-        // share/ in its place. Where it does not, the program's registration
-        // fails and is dropped, as a start-up without the folder does.
-        const QString defsDir = QFileInfo(QStringLiteral(VELMIC_CONNDEFS_PATH)).absolutePath();
-        if (QFileInfo(defsDir).isDir()) {
-            const QString shareDir = QFileInfo(m_p.connDefsPath()).absolutePath();
-#ifdef Q_OS_UNIX
-            const QString unshareOpt = ::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm");
-#else
-            const QString unshareOpt;
-#endif
-            const QString script = QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\"");
-            QProcess probe;
-            probe.start(QStringLiteral("unshare"), {unshareOpt, QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                                    QStringLiteral("sh"), shareDir, defsDir,
-                                                    QStringLiteral("/bin/true")});
-            if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-                QSKIP(qPrintable(QStringLiteral("%1 exists and cannot be hidden from the executable (unshare "
-                                                "failed); not touching the machine's definitions file")
-                                     .arg(defsDir)));
-            m_program = QStringLiteral("unshare");
-            m_arguments = {unshareOpt, QStringLiteral("sh"), QStringLiteral("-c"), script,
-                           QStringLiteral("sh"), shareDir, defsDir, exe};
-            m_definitionsRedirected = true;
-        } else {
-            m_program = exe;
-        }
+        // The tool built for tests: it writes the definitions file beside the
+        // program folder, never the machine's.
+        m_program = m_p.installExecutable();
 
         // Three undisturbed first starts; the slowest sets the range of the kills.
         for (int i = 0; i < 3; ++i)
@@ -231,8 +197,6 @@ private slots:
 
     void undisturbedFirstStartRegistersTheFinalName()
     {
-        if (!m_definitionsRedirected)
-            QSKIP("the executable cannot write a definitions file here");
         clearDataFolder();
         QProcess proc;
         start(proc);
