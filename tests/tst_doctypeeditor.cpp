@@ -9,6 +9,7 @@
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
 #include "support/standardtypes.h"
+#include "support/unicodetext.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -48,31 +49,6 @@ QString insertSql(const QString &seq, const QString &th, const QString &en, cons
     return QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
                           "values (%1, '%2', '%3', '%4')")
         .arg(seq, th, en, prefix);
-}
-
-// A text of count times the character c (one code point: a surrogate pair
-// for one outside the Basic Multilingual Plane).
-QString chars(char32_t c, int count = 1)
-{
-    QString s;
-    for (int i = 0; i < count; ++i)
-        s += QString::fromUcs4(&c, 1);
-    return s;
-}
-
-const char32_t kRareCjk = 0x20000; // 𠀀, CJK Extension B
-const char32_t kEmoji = 0x1F600;   // 😀
-
-// Every surrogate of s stands in a pair.
-bool noLoneSurrogate(const QString &s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (s.at(i).isSurrogate())
-            return false;
-    }
-    return true;
 }
 
 const QStringList kSixAndSeven = {
@@ -425,9 +401,15 @@ private slots:
         QCOMPARE(cursor, -1);
     }
 
+    // Several changes of each kind: each kind's statement runs for every row
+    // of its kind, each time with that row's own values.
     void applyWritesInsertsChangesAndDeletions()
     {
-        Fixture f;
+        Fixture f(kSixAndSeven
+                  + QStringList{insertSql(QStringLiteral("9"), QStringLiteral("เก้า"), QStringLiteral("Nine"),
+                                          QStringLiteral("NINE")),
+                                insertSql(QStringLiteral("10"), QStringLiteral("สิบ"), QStringLiteral("Ten"),
+                                          QStringLiteral("TEN"))});
         f.goTo(6);
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
         f.list.post();
@@ -435,72 +417,38 @@ private slots:
         f.list.remove();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
         f.list.post();
-        QCOMPARE(f.list.changeCount(), 3);
-
-        f.list.applyUpdates();
-        QCOMPARE(f.list.changeCount(), 0);
-        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six changed|SIX"),
-                                                          QStringLiteral("8|แปด|Eight|EIGHT")}));
-        // The new row knows its key, so a later change reaches the same row.
-        const QVariant key = f.list.value(DS::VTD_KEY);
-        QVERIFY(key.isValid());
-        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY from VLMCTYPEDOC where VTD_SEQ = 8")),
-                 QStringList{key.toString()});
-        f.list.setValue(DS::VTD_SEQ, 9);
-        f.list.post();
-        f.list.applyUpdates();
-        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY, VTD_SEQ from VLMCTYPEDOC where "
-                                                                   "VTD_SEQ > 7")),
-                 QStringList{key.toString() + QStringLiteral("|9")});
-    }
-
-    // Each kind of statement is prepared once and run for every row of its
-    // kind, each run with that row's own values.
-    void applyOfSeveralChangesOfEachKind()
-    {
-        Fixture f(kSixAndSeven
-                  + QStringList{insertSql(QStringLiteral("8"), QStringLiteral("แปด"), QStringLiteral("Eight"),
-                                          QStringLiteral("EIGHT")),
-                                insertSql(QStringLiteral("9"), QStringLiteral("เก้า"), QStringLiteral("Nine"),
-                                          QStringLiteral("NINE")),
-                                insertSql(QStringLiteral("10"), QStringLiteral("สิบ"), QStringLiteral("Ten"),
-                                          QStringLiteral("TEN"))});
-        f.goTo(6);
-        f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
-        f.list.post();
-        f.goTo(8);
-        f.list.remove();
-        f.appendRow(11, QStringLiteral("สิบเอ็ด"), QStringLiteral("Eleven"), QStringLiteral("ELEVEN"));
-        f.list.post();
         f.goTo(9);
         f.list.setValue(DS::VTD_SEQ, 12);
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("NINE12"));
         f.list.post();
-        f.appendRow(QVariant(), QStringLiteral("ว่าง"), QStringLiteral("Empty"), QStringLiteral("EMPTY"));
-        f.list.post();
         f.goTo(10);
         f.list.remove();
-        f.goTo(7);
-        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("เจ็ด 7"));
+        f.appendRow(QVariant(), QStringLiteral("ว่าง"), QStringLiteral("Empty"), QStringLiteral("EMPTY"));
         f.list.post();
-        f.appendRow(13, QStringLiteral("สิบสาม"), QStringLiteral("Thirteen"), QStringLiteral("THIRTEEN"));
-        f.list.post();
-        QCOMPARE(f.list.changeCount(), 8);
-        QCOMPARE(outcome([&] { f.list.applyUpdates(); }), QString());
+        QCOMPARE(f.list.changeCount(), 6);
+
+        f.list.applyUpdates();
         QCOMPARE(f.list.changeCount(), 0);
         QCOMPARE(f.stored(), QStringList{QStringLiteral("NULL|ว่าง|Empty|EMPTY")} + standardRows()
                                  + QStringList({QStringLiteral("6|หก|Six changed|SIX"),
-                                                QStringLiteral("7|เจ็ด 7|Seven|SEVEN"),
-                                                QStringLiteral("11|สิบเอ็ด|Eleven|ELEVEN"),
-                                                QStringLiteral("12|เก้า|Nine|NINE12"),
-                                                QStringLiteral("13|สิบสาม|Thirteen|THIRTEEN")}));
-        // Every new row knows its own key.
+                                                QStringLiteral("8|แปด|Eight|EIGHT"),
+                                                QStringLiteral("12|เก้า|Nine|NINE12")}));
+        // Each new row knows its own key, so a later change reaches the same row.
         DbCheck check(f.dir.configDbPath());
-        for (int seq : {11, 13}) {
-            const QVariant key = f.list.value(f.rowOf(seq), DS::VTD_KEY);
-            QCOMPARE(check.rows(QStringLiteral("select VTD_SEQ from VLMCTYPEDOC where VTD_KEY = %1").arg(key.toInt())),
-                     QStringList{QString::number(seq)});
-        }
+        const QVariant emptyKey = f.list.value(0, DS::VTD_KEY);
+        QVERIFY(emptyKey.isValid());
+        QCOMPARE(check.rows(QStringLiteral("select VTD_DESC_EN from VLMCTYPEDOC where VTD_KEY = ") + emptyKey.toString()),
+                 QStringList{QStringLiteral("Empty")});
+        f.goTo(8);
+        const QVariant key = f.list.value(DS::VTD_KEY);
+        QVERIFY(key.isValid());
+        QCOMPARE(check.rows(QStringLiteral("select VTD_KEY from VLMCTYPEDOC where VTD_SEQ = 8")),
+                 QStringList{key.toString()});
+        f.list.setValue(DS::VTD_SEQ, 9);
+        f.list.post();
+        f.list.applyUpdates();
+        QCOMPARE(check.rows(QStringLiteral("select VTD_KEY, VTD_SEQ from VLMCTYPEDOC where VTD_SEQ in (8, 9)")),
+                 QStringList{key.toString() + QStringLiteral("|9")});
     }
 
     void aRowTheDatabaseRefusesRollsTheWholeApplyBack()

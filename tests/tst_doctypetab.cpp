@@ -8,6 +8,7 @@
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
 #include "support/standardtypes.h"
+#include "support/unicodetext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,31 +37,6 @@ QString insertSql(int seq, const QString &th, const QString &en, const QString &
                           "values (%1, '%2', '%3', '%4')")
         .arg(seq)
         .arg(th, en, prefix);
-}
-
-// A text of count times the character c (one code point: a surrogate pair
-// for one outside the Basic Multilingual Plane).
-QString chars(char32_t c, int count = 1)
-{
-    QString s;
-    for (int i = 0; i < count; ++i)
-        s += QString::fromUcs4(&c, 1);
-    return s;
-}
-
-const char32_t kRareCjk = 0x20000; // 𠀀, CJK Extension B
-const char32_t kEmoji = 0x1F600;   // 😀
-
-// Every surrogate of s stands in a pair.
-bool noLoneSurrogate(const QString &s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (s.at(i).isSurrogate())
-            return false;
-    }
-    return true;
 }
 
 const QStringList kSixAndSeven = {
