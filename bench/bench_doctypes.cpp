@@ -184,10 +184,11 @@ Results measure(int rows)
                 AnswerYes::fail(QStringLiteral("rows read: %1").arg(list.recordCount()));
         }, [&](int) { editor.closeList(); });
     }
-    // Open: the real tab, from its creation to the shown grid.
+    // Open: the real tab, from its creation to the shown grid. The first
+    // window of the process loads fonts and styles once: not timed.
     {
-        std::unique_ptr<ShownTab> shown;
-        r.openTab = timeIt(5, [&](int) { shown = std::make_unique<ShownTab>(program, dialogs); },
+        auto shown = std::make_unique<ShownTab>(program, dialogs);
+        r.openTab = timeIt(7, [&](int) { shown = std::make_unique<ShownTab>(program, dialogs); },
                            [&](int) { shown.reset(); });
     }
 
@@ -219,7 +220,7 @@ Results measure(int rows)
     // "Delete" on a stored row, its pause timed apart.
     double paused = 0;
     int pauses = 0;
-    editor.pause = [&](unsigned long ms) {
+    editor.deletePause = [&](unsigned long ms) {
         QElapsedTimer t;
         t.start();
         QThread::msleep(ms);

@@ -132,13 +132,24 @@ void DocTypeDataset::open()
         order.emplace_back(seq.isValid() ? qint64(seq.toInt()) : std::numeric_limits<qint64>::min(), i);
     }
     std::sort(order.begin(), order.end());
-    QList<Row> sorted;
-    sorted.reserve(rows.size());
-    for (const auto &[seq, i] : order)
-        sorted.append(std::move(rows[i]));
+    // Place k takes the row order[k] names; each cycle of moves starts from
+    // the row it pushes out, held aside.
+    for (qsizetype start = 0; start < rows.size(); ++start) {
+        if (order[start].second == start)
+            continue;
+        Row aside = std::move(rows[start]);
+        qsizetype to = start;
+        for (qsizetype from = order[to].second; from != start; from = order[to].second) {
+            rows[to] = std::move(rows[from]);
+            order[to].second = to;
+            to = from;
+        }
+        rows[to] = std::move(aside);
+        order[to].second = to;
+    }
 
     emit aboutToReset();
-    m_rows = std::move(sorted);
+    m_rows = std::move(rows);
     m_deleted.clear();
     m_changedRows = 0;
     m_open = true;
@@ -390,7 +401,6 @@ void DocTypeDataset::post()
         r.stamp = m_nextStamp++;
         ++m_changedRows;
     } else if (r.status == Status::Unchanged) {
-        r.original = r.values;
         r.status = Status::Modified;
         r.stamp = m_nextStamp++;
         ++m_changedRows;
@@ -567,7 +577,6 @@ void DocTypeDataset::applyUpdates()
         if (r.status == Status::Inserted)
             r.values[VTD_KEY] = newKeys.value(r.uid);
         r.status = Status::Unchanged;
-        r.original = {};
         r.stamp = 0;
     }
     m_deleted.clear();

@@ -16,7 +16,6 @@ struct Row {
     using Values = std::array<QVariant, 5>;
     quint64 uid = 0;
     Values values;
-    Values original; // as stored, for a changed stored row
     RowStatus status = RowStatus::Unchanged;
     quint64 stamp = 0; // place of its first change in the change log
 };

@@ -214,8 +214,8 @@ void DocTypeEditor::deleteDocType()
     if (keep)
         return;
     m_list.remove();
-    if (pause)
-        pause(kDeletePauseMs);
+    if (deletePause)
+        deletePause(kDeletePauseMs);
     else
         QThread::msleep(kDeletePauseMs);
     rebuildSnapshot();

@@ -21,7 +21,7 @@ public:
     static constexpr unsigned long kDeletePauseMs = 500;
     // Waits out that pause instead of sleeping through it when set, so that
     // a benchmark can time the pause apart from the delete.
-    std::function<void(unsigned long ms)> pause;
+    std::function<void(unsigned long ms)> deletePause;
 
     DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
 
