@@ -4,10 +4,12 @@
 #include "configdb/doctypedataset.h"
 #include "configdb/doctypeeditor.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
 #include "support/standardtypes.h"
+#include "support/unicodetext.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -296,9 +298,118 @@ private slots:
         QCOMPARE(f.list.value(field), stored);
     }
 
+    // The widths count characters (code points), as VARCHAR(n) in UTF8 does:
+    // a character outside the Basic Multilingual Plane (two UTF-16 units) is
+    // one of the n and is never cut in half.
+    void textsKeepWholeCharactersUpToTheirColumnsWidth_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        const int th = DS::VTD_DESC_TH, en = DS::VTD_DESC_EN, prefix = DS::VTD_TITLENAME;
+        const QString thai49 = QString(49, u'ก');
+        const QString replacement(QChar::ReplacementCharacter);
+        QTest::newRow("Thai title: 50 rare CJK, 100 units") << th << chars(kRareCjk, 50) << chars(kRareCjk, 50);
+        QTest::newRow("Thai title: 51 rare CJK") << th << chars(kRareCjk, 51) << chars(kRareCjk, 50);
+        QTest::newRow("Thai title: an emoji as the 50th")
+            << th << thai49 + chars(kEmoji) << thai49 + chars(kEmoji);
+        QTest::newRow("Thai title: an emoji across the 50th unit")
+            << th << thai49 + chars(kEmoji) + u'ข' << thai49 + chars(kEmoji);
+        QTest::newRow("Thai title: an emoji as the 51st") << th << thai49 + u'ข' + chars(kEmoji) << thai49 + u'ข';
+        QTest::newRow("English title: 50 emoji") << en << chars(kEmoji, 50) << chars(kEmoji, 50);
+        QTest::newRow("English title: 25 emoji and 25 letters, 75 units")
+            << en << chars(kEmoji, 25) + QString(25, u'e') << chars(kEmoji, 25) + QString(25, u'e');
+        QTest::newRow("English title: a letter and 50 emoji")
+            << en << u'e' + chars(kEmoji, 50) << u'e' + chars(kEmoji, 49);
+        QTest::newRow("prefix: 20 emoji") << prefix << chars(kEmoji, 20) << chars(kEmoji, 20);
+        QTest::newRow("prefix: 21 emoji") << prefix << chars(kEmoji, 21) << chars(kEmoji, 20);
+        QTest::newRow("prefix: rare CJK as the 20th")
+            << prefix << QString(19, u'P') + chars(kRareCjk) + u'Q' << QString(19, u'P') + chars(kRareCjk);
+        QTest::newRow("prefix: rare CJK as the 21st")
+            << prefix << QString(20, u'P') + chars(kRareCjk) << QString(20, u'P');
+        QTest::newRow("prefix: letters and emoji in turn")
+            << prefix << QStringLiteral("P😀").repeated(11) << QStringLiteral("P😀").repeated(10);
+        QTest::newRow("prefix: a lone high surrogate")
+            << prefix << QStringLiteral("A") + QChar(0xD83D) + u'B' << QStringLiteral("A") + replacement + u'B';
+        QTest::newRow("English title: a lone low surrogate")
+            << en << QString(QChar(0xDE00)) + u'x' << replacement + u'x';
+        QTest::newRow("Thai title: a lone high surrogate as the 50th")
+            << th << thai49 + QChar(0xD83D) << thai49 + replacement;
+    }
+
+    void textsKeepWholeCharactersUpToTheirColumnsWidth()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        const int width = DS::fieldSize(field);
+        QVERIFY(codePointCount(kept) <= width);
+        QVERIFY(noLoneSurrogate(kept));
+        Fixture f;
+        // A stored row changed, and a new row.
+        f.goTo(6);
+        f.list.setValue(field, given);
+        QCOMPARE(f.list.value(field).toString(), kept);
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        f.appendRow(8);
+        f.list.setValue(field, given);
+        QCOMPARE(f.list.value(field).toString(), kept);
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        QCOMPARE(outcome([&] { f.list.applyUpdates(); }), QString());
+
+        // What the database holds, and how many characters it counts in it.
+        const QString column = DS::fieldName(field);
+        const QString where = QStringLiteral(" from VLMCTYPEDOC where VTD_SEQ in (6, 8) order by VTD_SEQ");
+        DbCheck check(f.dir.configDbPath());
+        QCOMPARE(check.rows(QStringLiteral("select ") + column + where), (QStringList{kept, kept}));
+        const QString count = QString::number(codePointCount(kept));
+        QCOMPARE(check.rows(QStringLiteral("select char_length(") + column + u')' + where),
+                 (QStringList{count, count}));
+
+        // Read back by the list itself.
+        f.editor.closeList();
+        f.editor.openList();
+        QCOMPARE(f.list.value(f.rowOf(6), field).toString(), kept);
+        QCOMPARE(f.list.value(f.rowOf(8), field).toString(), kept);
+    }
+
+    void codePointHelpers()
+    {
+        const QString pair = chars(kEmoji);
+        QCOMPARE(codePointCount(QString()), 0);
+        QCOMPARE(codePointCount(pair + u'a' + pair), 3);
+        QCOMPARE(codePointCount(QString(QChar(0xD83D))), 1);
+        QCOMPARE(leftCodePoints(u'a' + pair + u'b', 2), u'a' + pair);
+        QCOMPARE(leftCodePoints(u'a' + pair, 1), QStringLiteral("a"));
+        QCOMPARE(leftCodePoints(pair, 0), QString());
+        // An edit that overflows keeps of what it inserted as much as fits.
+        qsizetype cursor = -1;
+        QCOMPARE(limitedEdit(QStringLiteral("abcd"), QStringLiteral("ab") + pair + pair + QStringLiteral("cd"), 5,
+                             &cursor),
+                 QStringLiteral("ab") + pair + QStringLiteral("cd"));
+        QCOMPARE(cursor, 4);
+        // Characters that share a half with their neighbour are no place to
+        // cut: 😁 typed before the last 😀 of three shares its high half, and
+        // U+10600 replacing 😀 its low one.
+        QCOMPARE(limitedEdit(chars(kEmoji, 3), chars(kEmoji, 2) + chars(0x1F601) + chars(kEmoji), 3, &cursor),
+                 chars(kEmoji, 3));
+        QCOMPARE(cursor, 4);
+        QCOMPARE(limitedEdit(chars(kEmoji), u'x' + chars(0x10600), 1, &cursor), QStringLiteral("x"));
+        QCOMPARE(cursor, 1);
+        cursor = -1;
+        QCOMPARE(limitedEdit(QStringLiteral("ab"), QStringLiteral("abc"), 3, &cursor), QStringLiteral("abc"));
+        QCOMPARE(cursor, -1);
+    }
+
+    // Several changes of each kind: each kind's statement runs for every row
+    // of its kind, each time with that row's own values.
     void applyWritesInsertsChangesAndDeletions()
     {
-        Fixture f;
+        Fixture f(kSixAndSeven
+                  + QStringList{insertSql(QStringLiteral("9"), QStringLiteral("เก้า"), QStringLiteral("Nine"),
+                                          QStringLiteral("NINE")),
+                                insertSql(QStringLiteral("10"), QStringLiteral("สิบ"), QStringLiteral("Ten"),
+                                          QStringLiteral("TEN"))});
         f.goTo(6);
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
         f.list.post();
@@ -306,22 +417,37 @@ private slots:
         f.list.remove();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
         f.list.post();
-        QCOMPARE(f.list.changeCount(), 3);
+        f.goTo(9);
+        f.list.setValue(DS::VTD_SEQ, 12);
+        f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("NINE12"));
+        f.list.post();
+        f.goTo(10);
+        f.list.remove();
+        f.appendRow(QVariant(), QStringLiteral("ว่าง"), QStringLiteral("Empty"), QStringLiteral("EMPTY"));
+        f.list.post();
+        QCOMPARE(f.list.changeCount(), 6);
 
         f.list.applyUpdates();
         QCOMPARE(f.list.changeCount(), 0);
-        QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six changed|SIX"),
-                                                          QStringLiteral("8|แปด|Eight|EIGHT")}));
-        // The new row knows its key, so a later change reaches the same row.
+        QCOMPARE(f.stored(), QStringList{QStringLiteral("NULL|ว่าง|Empty|EMPTY")} + standardRows()
+                                 + QStringList({QStringLiteral("6|หก|Six changed|SIX"),
+                                                QStringLiteral("8|แปด|Eight|EIGHT"),
+                                                QStringLiteral("12|เก้า|Nine|NINE12")}));
+        // Each new row knows its own key, so a later change reaches the same row.
+        DbCheck check(f.dir.configDbPath());
+        const QVariant emptyKey = f.list.value(0, DS::VTD_KEY);
+        QVERIFY(emptyKey.isValid());
+        QCOMPARE(check.rows(QStringLiteral("select VTD_DESC_EN from VLMCTYPEDOC where VTD_KEY = ") + emptyKey.toString()),
+                 QStringList{QStringLiteral("Empty")});
+        f.goTo(8);
         const QVariant key = f.list.value(DS::VTD_KEY);
         QVERIFY(key.isValid());
-        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY from VLMCTYPEDOC where VTD_SEQ = 8")),
+        QCOMPARE(check.rows(QStringLiteral("select VTD_KEY from VLMCTYPEDOC where VTD_SEQ = 8")),
                  QStringList{key.toString()});
         f.list.setValue(DS::VTD_SEQ, 9);
         f.list.post();
         f.list.applyUpdates();
-        QCOMPARE(DbCheck(f.dir.configDbPath()).rows(QStringLiteral("select VTD_KEY, VTD_SEQ from VLMCTYPEDOC where "
-                                                                   "VTD_SEQ > 7")),
+        QCOMPARE(check.rows(QStringLiteral("select VTD_KEY, VTD_SEQ from VLMCTYPEDOC where VTD_SEQ in (8, 9)")),
                  QStringList{key.toString() + QStringLiteral("|9")});
     }
 

@@ -3,14 +3,18 @@
 #include "app/doctypetab.h"
 #include "configdb/configdb.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
 #include "support/standardtypes.h"
+#include "support/unicodetext.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -206,6 +210,51 @@ private slots:
                                                           QStringLiteral("7|เจ็ด|Seven|SEVEN")}));
         // Show time leaves the cursor on the last row.
         QCOMPARE(f.current().x(), 6);
+    }
+
+    // The row indicator: ▸ on the list's row, I while it is edited, * on a new
+    // row; only the rows it leaves and reaches are told, never the whole
+    // header, however long the list.
+    void rowIndicatorFollowsTheListRow()
+    {
+        Fixture f;
+        const auto indicator = [&](int row) {
+            return f.model()->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        };
+        const auto toldRows = [](const QSignalSpy &spy) {
+            QList<QPair<int, int>> rows;
+            for (const QList<QVariant> &args : spy)
+                if (args.at(0).value<Qt::Orientation>() == Qt::Vertical)
+                    rows << qMakePair(args.at(1).toInt(), args.at(2).toInt());
+            return rows;
+        };
+        QCOMPARE(indicator(6), QStringLiteral("▸"));
+        QCOMPARE(indicator(5), QString());
+
+        QSignalSpy told(f.model(), &QAbstractItemModel::headerDataChanged);
+        f.click(5, 1);
+        QCOMPARE(indicator(5), QStringLiteral("▸"));
+        QCOMPARE(indicator(6), QString());
+        QCOMPARE(toldRows(told), (QList<QPair<int, int>>{{6, 6}, {5, 5}}));
+
+        told.clear();
+        f.type(QStringLiteral("x"));
+        QCOMPARE(indicator(5), QStringLiteral("I"));
+        QCOMPARE(toldRows(told), (QList<QPair<int, int>>{{5, 5}}));
+
+        told.clear();
+        f.key(Qt::Key_Escape);
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.list().state(), State::Browse);
+        QCOMPARE(indicator(5), QStringLiteral("▸"));
+        QCOMPARE(toldRows(told), (QList<QPair<int, int>>{{5, 5}}));
+
+        told.clear();
+        f.press(f.tab->addDocTypeButton);
+        QCOMPARE(f.list().currentRow(), 7);
+        QCOMPARE(indicator(7), QStringLiteral("*"));
+        for (const auto &[first, last] : toldRows(told))
+            QCOMPARE(first, last);
     }
 
     void standardRowsArePaleYellow()
@@ -508,6 +557,94 @@ private slots:
         f.typeInto(f.rowOf(7), column, typed);
         QCOMPARE(f.dialogs.shown.size(), 0);
         QCOMPARE(f.cell(f.list().currentRow(), column), kept);
+    }
+
+    // The cell editors count characters (code points), as the database does,
+    // not UTF-16 units: a character outside the Basic Multilingual Plane is
+    // one of the column's width, and is never cut in half.
+    void cellEditorsLimitCharactersNotUnits_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");  // key by key, each key one character
+        QTest::addColumn<QString>("pasted"); // then at once, from the clipboard
+        QTest::addColumn<bool>("atStart");   // pasted at the start, else at the end
+        QTest::addColumn<QString>("kept");
+        const QString thai49 = QString(49, u'ก');
+        QTest::newRow("Thai title: 53 rare CJK typed")
+            << 1 << chars(kRareCjk, 53) << QString() << false << chars(kRareCjk, 50);
+        QTest::newRow("Thai title: two emoji pasted after 49")
+            << 1 << thai49 << chars(kEmoji, 2) + u'x' << false << thai49 + chars(kEmoji);
+        QTest::newRow("English title: 60 emoji pasted")
+            << 2 << QString() << chars(kEmoji, 60) << false << chars(kEmoji, 50);
+        QTest::newRow("English title: an emoji typed after 49 letters")
+            << 2 << QString(49, u'e') + chars(kEmoji) + u'f' << QString() << false << QString(49, u'e') + chars(kEmoji);
+        QTest::newRow("prefix: 20 emoji typed, a letter pasted")
+            << 3 << chars(kEmoji, 20) << QStringLiteral("x") << false << chars(kEmoji, 20);
+        QTest::newRow("prefix: rare CJK pasted as the 20th")
+            << 3 << QString(19, u'P') << chars(kRareCjk) + u'Q' << false << QString(19, u'P') + chars(kRareCjk);
+        QTest::newRow("prefix: letters and emoji in turn pasted")
+            << 3 << QString() << QStringLiteral("P😀").repeated(11) << false << QStringLiteral("P😀").repeated(10);
+        QTest::newRow("prefix: emoji pasted before 18 letters")
+            << 3 << QString(18, u'P') << chars(kEmoji, 3) << true << chars(kEmoji, 2) + QString(18, u'P');
+        QTest::newRow("prefix: an emoji pasted before 20 emoji")
+            << 3 << chars(kEmoji, 20) << chars(kRareCjk) << true << chars(kEmoji, 20);
+        QTest::newRow("prefix: a lone surrogate pasted")
+            << 3 << QStringLiteral("AB") << QString(QChar(0xD83D)) << false
+            << QStringLiteral("AB") + QChar(QChar::ReplacementCharacter);
+    }
+
+    void cellEditorsLimitCharactersNotUnits()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(bool, atStart);
+        QFETCH(QString, kept);
+        const int width = DS::fieldSize(DocTypeModel::fieldOfColumn(column));
+        Fixture f;
+        const int row = f.rowOf(7);
+        f.click(row, column);
+        QTest::keyClick(f.grid(), Qt::Key_F2);
+        auto *e = qobject_cast<QLineEdit *>(f.cellEditor());
+        QVERIFY(e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QCOMPARE(e->text(), QString());
+
+        // A cut never leaves half a character; only one given alone stays so
+        // in the editor (the list then keeps U+FFFD for it).
+        const bool loneGiven = !noLoneSurrogate(typed) || !noLoneSurrogate(pasted);
+        const auto withinWidth = [&] {
+            return codePointCount(e->text()) <= width && (loneGiven || noLoneSurrogate(e->text()));
+        };
+        for (qsizetype i = 0; i < typed.size();) {
+            const qsizetype n = typed.at(i).isHighSurrogate() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, typed.mid(i, n), Qt::NoModifier);
+            i += n;
+            QVERIFY2(withinWidth(), qPrintable(QString::number(i)));
+        }
+        if (!pasted.isEmpty()) {
+            if (atStart)
+                QTest::keyClick(e, Qt::Key_Home);
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(withinWidth());
+        }
+        // What was cut still counts as typed: Esc would throw away the cell's
+        // text first, not the whole row.
+        QVERIFY(e->isModified());
+        f.key(Qt::Key_Return);
+        QVERIFY(!f.cellEditor());
+        QCOMPARE(f.dialogs.shown.size(), 0);
+        QCOMPARE(f.cell(f.list().currentRow(), column), kept);
+
+        f.dialogs.answers.enqueue(answer::Ok);
+        f.press(f.tab->saveDocTypesButton);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        const QString field = DS::fieldName(DocTypeModel::fieldOfColumn(column));
+        QCOMPARE(DbCheck(f.dir.configDbPath())
+                     .rows(QStringLiteral("select %1 from VLMCTYPEDOC where VTD_SEQ = 7").arg(field)),
+                 QStringList{kept});
     }
 
     void saveWithANewRowWithoutPrefixAppliesNothing()

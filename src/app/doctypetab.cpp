@@ -2,6 +2,7 @@
 #include "app/toolbar.h"
 #include "core/errors.h"
 #include "core/guard.h"
+#include "core/text.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +26,36 @@ QString cellText(const QVariant &v)
     return v.isValid() ? v.toString() : QString();
 }
 
+// Keeps a text cell editor within its column's width in characters (code
+// points, as the database counts them), where QLineEdit::setMaxLength counts
+// UTF-16 units: that would take half as many characters from outside the
+// Basic Multilingual Plane, and cut a pasted one in half. Every change of the
+// editor's text passes here: of what was typed or pasted, as much is kept as
+// fits, without splitting a surrogate pair.
+class CodePointLimit : public QValidator {
+public:
+    CodePointLimit(int maxChars, QLineEdit *edit) : QValidator(edit), m_max(maxChars)
+    {
+        // A cut text is set anew, which the editor takes as unmodified; it
+        // was typed all the same (Esc throws it away before the row).
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        qsizetype cursor = pos;
+        input = limitedEdit(m_shown, input, m_max, &cursor);
+        pos = int(cursor);
+        m_shown = input;
+        return Acceptable;
+    }
+
+private:
+    int m_max;
+    // The editor's text as last validated: what the next change starts from.
+    mutable QString m_shown;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -45,10 +76,16 @@ DocTypeModel::DocTypeModel(DocTypeDataset &list, Dialogs &dialogs, QObject *pare
         if (r >= 0 && r < rowCount())
             emit dataChanged(index(r, 0), index(r, kColumns - 1));
     });
-    // The row indicator follows the cursor and the row's state.
+    // The row indicator follows the cursor and the row's state: the row that
+    // showed it and the row that shows it are told, not the whole header.
     auto indicator = [this] {
-        if (rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        const int rows = rowCount();
+        const int now = rows > 0 ? m_list.currentRow() : -1;
+        if (m_indicatorRow != now && m_indicatorRow >= 0 && m_indicatorRow < rows)
+            emit headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
+        if (now >= 0 && now < rows)
+            emit headerDataChanged(Qt::Vertical, now, now);
+        m_indicatorRow = now;
     };
     connect(&m_list, &DS::currentRowChanged, this, indicator);
     connect(&m_list, &DS::stateChanged, this, indicator);
@@ -152,7 +189,7 @@ QWidget *DocTypeDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (field == DS::VTD_SEQ)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,10}")), e));
     else
-        e->setMaxLength(DS::fieldSize(field));
+        e->setValidator(new CodePointLimit(DS::fieldSize(field), e));
     m_editor = e;
     return e;
 }

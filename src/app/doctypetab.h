@@ -46,10 +46,13 @@ private:
     Dialogs &m_dialogs;
     bool m_writeRefused = false;
     bool m_writing = false;
+    // The row whose header showed the indicator when it was last told.
+    int m_indicatorRow = -1;
 };
 
 // Cell editors: the sequence takes whole numbers only, the texts no more than
-// their column's width.
+// their column's width in characters (code points, a surrogate pair counting
+// once and never split).
 class DocTypeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -4,6 +4,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmic {
 
@@ -67,8 +71,11 @@ QVariant DocTypeDataset::normalized(int field, const QVariant &v)
             throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
         return n;
     }
-    // The database refuses a longer text, and the grid never types one.
-    return v.toString().left(fieldSize(field));
+    // The database refuses a longer text, and the grid never types one. The
+    // width counts characters, as VARCHAR(n) in UTF8 does: a character outside
+    // the Basic Multilingual Plane is never cut in half (half of one can only
+    // be stored as "?").
+    return fitToCodePoints(v.toString(), fieldSize(field));
 }
 
 void DocTypeDataset::requireOpen() const
@@ -112,15 +119,39 @@ void DocTypeDataset::open()
                 else
                     r.values[f] = v.toString();
             }
-            rows.append(r);
+            rows.append(std::move(r));
         }
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row &a, const Row &b) { return seqLess(a.values[VTD_SEQ], b.values[VTD_SEQ]); });
+    // Ascending on VTD_SEQ with empty sequences first and ties in the order
+    // read, as seqLess orders them: the small keys are sorted, and then each
+    // row moves once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariant &seq = rows[i].values[VTD_SEQ];
+        order.emplace_back(seq.isValid() ? qint64(seq.toInt()) : std::numeric_limits<qint64>::min(), i);
+    }
+    std::sort(order.begin(), order.end());
+    // Place k takes the row order[k] names; each cycle of moves starts from
+    // the row it pushes out, held aside.
+    for (qsizetype start = 0; start < rows.size(); ++start) {
+        if (order[start].second == start)
+            continue;
+        Row aside = std::move(rows[start]);
+        qsizetype to = start;
+        for (qsizetype from = order[to].second; from != start; from = order[to].second) {
+            rows[to] = std::move(rows[from]);
+            order[to].second = to;
+            to = from;
+        }
+        rows[to] = std::move(aside);
+        order[to].second = to;
+    }
 
     emit aboutToReset();
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_deleted.clear();
+    m_changedRows = 0;
     m_open = true;
     m_state = State::Browse;
     m_modified = false;
@@ -140,6 +171,7 @@ void DocTypeDataset::close()
     m_open = false;
     m_rows.clear();
     m_deleted.clear();
+    m_changedRows = 0;
     m_state = State::Browse;
     m_modified = false;
     m_buffer = {};
@@ -203,8 +235,12 @@ void DocTypeDataset::setState(State s)
     emit stateChanged(s);
 }
 
-int DocTypeDataset::indexOfUid(quint64 uid) const
+int DocTypeDataset::indexOfUid(quint64 uid, int near) const
 {
+    // A post moves one row, which shifts the others by one place at most.
+    for (int i = near - 1; i <= near + 1; ++i)
+        if (i >= 0 && i < m_rows.size() && m_rows[i].uid == uid)
+            return i;
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].uid == uid)
             return i;
@@ -273,7 +309,7 @@ void DocTypeDataset::moveTo(int row)
     // for, not to whatever then stands at its index.
     const quint64 target = m_rows[row].uid;
     checkBrowseMode();
-    const int idx = indexOfUid(target);
+    const int idx = indexOfUid(target, row);
     if (idx >= 0)
         setCurrent(idx);
 }
@@ -363,10 +399,11 @@ void DocTypeDataset::post()
     if (m_state == State::Insert) {
         r.status = Status::Inserted;
         r.stamp = m_nextStamp++;
+        ++m_changedRows;
     } else if (r.status == Status::Unchanged) {
-        r.original = r.values;
         r.status = Status::Modified;
         r.stamp = m_nextStamp++;
+        ++m_changedRows;
     }
     r.values = m_buffer;
     m_buffer = {};
@@ -389,11 +426,18 @@ int DocTypeDataset::reposition(int i)
         emit rowChanged(i);
         return i;
     }
-    // After the rows of equal sequence, so that those keep their order.
-    int to = 0;
-    for (int k = 0; k < n; ++k)
-        if (k != i && !seqLess(seq, m_rows[k].values[VTD_SEQ]))
-            ++to;
+    // After the rows of equal sequence, so that those keep their order: the
+    // number of the other rows (which stand in order) not above it.
+    int lo = 0, hi = n - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int k = mid < i ? mid : mid + 1;
+        if (seqLess(seq, m_rows[k].values[VTD_SEQ]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int to = lo;
     emit rowAboutToBeMoved(i, to);
     m_rows.move(i, to);
     if (m_current == i)
@@ -420,6 +464,8 @@ void DocTypeDataset::remove()
     const int pos = m_current;
     emit rowAboutToBeRemoved(pos);
     Row r = m_rows.takeAt(pos);
+    if (r.status != Status::Unchanged)
+        --m_changedRows;
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : std::min(pos, int(m_rows.size()) - 1);
     // A row the database never saw leaves nothing to apply.
@@ -434,11 +480,7 @@ void DocTypeDataset::remove()
 
 int DocTypeDataset::changeCount() const
 {
-    int n = int(m_deleted.size());
-    for (const Row &r : m_rows)
-        if (r.status != Status::Unchanged)
-            ++n;
-    return n;
+    return m_changedRows + int(m_deleted.size());
 }
 
 void DocTypeDataset::applyUpdates()
@@ -471,24 +513,36 @@ void DocTypeDataset::applyUpdates()
         throwSqlError(db.lastError());
     QHash<quint64, int> newKeys;
     try {
+        // Each kind of statement is prepared once, at its first use.
+        std::array<std::optional<QSqlQuery>, 3> prepared;
+        const auto statement = [&](Kind kind) -> QSqlQuery & {
+            std::optional<QSqlQuery> &q = prepared[int(kind)];
+            if (q)
+                return *q;
+            q.emplace(db);
+            bool ok = false;
+            switch (kind) {
+            case Kind::Insert:
+                ok = q->prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
+                                               "VTD_TITLENAME) values (?, ?, ?, ?) returning VTD_KEY"));
+                break;
+            case Kind::Update:
+                ok = q->prepare(QStringLiteral("update VLMCTYPEDOC set VTD_SEQ = ?, VTD_DESC_TH = ?, VTD_DESC_EN = ?, "
+                                               "VTD_TITLENAME = ? where VTD_KEY = ?"));
+                break;
+            case Kind::Delete:
+                ok = q->prepare(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"));
+                break;
+            }
+            if (!ok)
+                throwSqlError(q->lastError());
+            return *q;
+        };
         for (const Step &s : steps) {
             // Each statement is finished before the commit: the driver keeps an
             // open INSERT ... RETURNING outside the transaction's reach.
-            QSqlQuery q(db);
+            QSqlQuery &q = statement(s.kind);
             const Values &v = s.row->values;
-            switch (s.kind) {
-            case Kind::Insert:
-                q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
-                                         "values (?, ?, ?, ?) returning VTD_KEY"));
-                break;
-            case Kind::Update:
-                q.prepare(QStringLiteral("update VLMCTYPEDOC set VTD_SEQ = ?, VTD_DESC_TH = ?, VTD_DESC_EN = ?, "
-                                         "VTD_TITLENAME = ? where VTD_KEY = ?"));
-                break;
-            case Kind::Delete:
-                q.prepare(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"));
-                break;
-            }
             if (s.kind != Kind::Delete) {
                 q.addBindValue(boundValue(v[VTD_SEQ], intType));
                 q.addBindValue(boundValue(v[VTD_DESC_TH], textType));
@@ -523,10 +577,10 @@ void DocTypeDataset::applyUpdates()
         if (r.status == Status::Inserted)
             r.values[VTD_KEY] = newKeys.value(r.uid);
         r.status = Status::Unchanged;
-        r.original = {};
         r.stamp = 0;
     }
     m_deleted.clear();
+    m_changedRows = 0;
 }
 
 } // namespace velmic

@@ -5,6 +5,27 @@
 #include <QVariant>
 #include <array>
 #include <functional>
+#include <type_traits>
+
+namespace velmic {
+
+namespace doctypedetail {
+// A row of the list as DocTypeDataset keeps it (see there).
+enum class RowStatus { Unchanged, Inserted, Modified };
+struct Row {
+    using Values = std::array<QVariant, 5>;
+    quint64 uid = 0;
+    Values values;
+    RowStatus status = RowStatus::Unchanged;
+    quint64 stamp = 0; // place of its first change in the change log
+};
+} // namespace doctypedetail
+
+} // namespace velmic
+
+// A row is a few QVariants, which may be moved in memory: the rows after one
+// inserted, moved or removed shift by one plain memory move.
+Q_DECLARE_TYPEINFO(velmic::doctypedetail::Row, Q_RELOCATABLE_TYPE);
 
 namespace velmic {
 
@@ -21,11 +42,13 @@ public:
     enum Field { VTD_KEY = 0, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME, FieldCount };
     enum class State { Browse, Edit, Insert };
     using Values = std::array<QVariant, FieldCount>;
+    static_assert(std::is_same_v<Values, doctypedetail::Row::Values>);
 
     explicit DocTypeDataset(DbConnection &conn, QObject *parent = nullptr);
 
     static QString fieldName(int field);
-    // Widths of the text columns; 0 for the integer ones.
+    // Widths of the text columns in characters (Unicode code points, as
+    // Firebird's VARCHAR(n) in UTF8 counts them); 0 for the integer ones.
     static int fieldSize(int field);
 
     void open();
@@ -51,8 +74,9 @@ public:
     QVariant originalValue(int field) const;
 
     // Writes into the current row's buffer, beginning an edit when the row is
-    // browsed. Texts are cut to their column's width; a sequence given as text
-    // must be a whole number, an empty text clears it.
+    // browsed. Texts are cut to their column's width in characters, never
+    // splitting a surrogate pair, and a lone surrogate becomes U+FFFD; a
+    // sequence given as text must be a whole number, an empty text clears it.
     void setValue(int field, const QVariant &v);
 
     void first();
@@ -107,20 +131,15 @@ signals:
 
 private:
     void insertNewRow(int pos);
-    enum class Status { Unchanged, Inserted, Modified };
-    struct Row {
-        quint64 uid = 0;
-        Values values;
-        Values original; // as stored, for a changed stored row
-        Status status = Status::Unchanged;
-        quint64 stamp = 0; // place of its first change in the change log
-    };
+    using Status = doctypedetail::RowStatus;
+    using Row = doctypedetail::Row;
 
     void requireOpen() const;
     void requireRows() const;
     void setCurrent(int row);
     void setState(State s);
-    int indexOfUid(quint64 uid) const;
+    // The index of the row uid, looked for first around near.
+    int indexOfUid(quint64 uid, int near) const;
     // Puts the row at index i where its sequence belongs; returns its index.
     int reposition(int i);
     static QVariant normalized(int field, const QVariant &v);
@@ -129,6 +148,8 @@ private:
     bool m_open = false;
     QList<Row> m_rows;
     QList<Row> m_deleted;
+    // Rows of m_rows whose status is not Unchanged.
+    int m_changedRows = 0;
     int m_current = -1;
     State m_state = State::Browse;
     bool m_eof = false;

@@ -2,6 +2,7 @@
 #include "util/documentscan.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include <QSet>
 #include <QThread>
 #include <climits>
 
@@ -68,10 +69,14 @@ QList<int> DocTypeEditor::snapshot() const
     QList<int> seqs;
     if (!m_list.isOpen())
         return seqs;
-    for (int i = 0; i < m_list.recordCount(); ++i) {
+    QSet<int> seen;
+    const int rows = m_list.recordCount();
+    for (int i = 0; i < rows; ++i) {
         const QVariant v = m_list.value(i, DS::VTD_SEQ);
-        if (v.isValid() && !seqs.contains(v.toInt()))
+        if (v.isValid() && !seen.contains(v.toInt())) {
+            seen.insert(v.toInt());
             seqs.append(v.toInt());
+        }
     }
     return seqs;
 }
@@ -209,7 +214,10 @@ void DocTypeEditor::deleteDocType()
     if (keep)
         return;
     m_list.remove();
-    QThread::msleep(kDeletePauseMs);
+    if (deletePause)
+        deletePause(kDeletePauseMs);
+    else
+        QThread::msleep(kDeletePauseMs);
     rebuildSnapshot();
     changesPending = true;
 }

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/dialogs.h"
 #include <QObject>
+#include <functional>
 
 namespace velmic {
 
@@ -18,6 +19,9 @@ public:
     // The pause after a row has been deleted and before the cursor jumps to
     // the end of the list, so that the administrator sees which row went.
     static constexpr unsigned long kDeletePauseMs = 500;
+    // Waits out that pause instead of sleeping through it when set, so that
+    // a benchmark can time the pause apart from the delete.
+    std::function<void(unsigned long ms)> deletePause;
 
     DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include "core/errors.h"
+#include <algorithm>
 
 namespace velmic {
 
@@ -22,6 +23,86 @@ QString upperAZ(const QString &s)
             c = QChar(char16_t(u - 32));
     }
     return r;
+}
+
+namespace {
+
+// A surrogate pair starts at i.
+bool pairAt(QStringView s, qsizetype i)
+{
+    return i + 1 < s.size() && s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate();
+}
+
+} // namespace
+
+qsizetype codePointCount(QStringView s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); i += pairAt(s, i) ? 2 : 1)
+        ++n;
+    return n;
+}
+
+qsizetype codePointPrefixSize(QStringView s, qsizetype n)
+{
+    qsizetype i = 0;
+    for (qsizetype taken = 0; taken < n && i < s.size(); ++taken)
+        i += pairAt(s, i) ? 2 : 1;
+    return i;
+}
+
+QString leftCodePoints(const QString &s, qsizetype n)
+{
+    const qsizetype size = codePointPrefixSize(s, std::max<qsizetype>(n, 0));
+    return size == s.size() ? s : s.left(size);
+}
+
+QString withoutLoneSurrogates(const QString &s)
+{
+    QString r = s;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        if (pairAt(r, i))
+            ++i;
+        else if (r.at(i).isSurrogate())
+            r[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return r;
+}
+
+QString fitToCodePoints(const QString &s, qsizetype n)
+{
+    return leftCodePoints(withoutLoneSurrogates(s), n);
+}
+
+QString limitedEdit(const QString &before, const QString &after, qsizetype maxChars, qsizetype *cursor)
+{
+    if (codePointCount(after) <= maxChars)
+        return after;
+    // What both texts share at their start and at their end, each ending on a
+    // character's boundary.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    if (head > 0 && after.at(head - 1).isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    if (tail > 0 && after.at(after.size() - tail).isLowSurrogate())
+        --tail;
+    const QStringView kept[] = {QStringView(after).left(head), QStringView(after).right(tail)};
+    const qsizetype room = std::max<qsizetype>(0, maxChars - codePointCount(kept[0]) - codePointCount(kept[1]));
+    const QStringView inserted = QStringView(after).mid(head, after.size() - head - tail);
+    const QStringView fits = inserted.left(codePointPrefixSize(inserted, room));
+    QString result;
+    result.reserve(kept[0].size() + fits.size() + kept[1].size());
+    result.append(kept[0]).append(fits).append(kept[1]);
+    // A text already too long before the edit keeps its first characters.
+    result = leftCodePoints(result, maxChars);
+    if (cursor)
+        *cursor = std::min(head + fits.size(), result.size());
+    return result;
 }
 
 int strictToInt(const QString &s)
