@@ -498,6 +498,15 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("1234"));
         QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(f.shortNameEdit->text(), QStringLiteral("AB123"));
+        // Pasting into the middle of a full field keeps the field as it was;
+        // into a field with room, as much as fits, where the cursor is.
+        f.shortNameEdit->setCursorPosition(2);
+        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("AB123"));
+        f.shortNameEdit->setText(QStringLiteral("ABC"));
+        f.shortNameEdit->setCursorPosition(1);
+        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("A12BC"));
     }
 
     void keyboardOrderAndLabels()

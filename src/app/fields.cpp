@@ -41,18 +41,26 @@ void makeDigitsOnly(QLineEdit *edit) { edit->installEventFilter(new DigitsOnlyFi
 
 void limitTypedLength(QLineEdit *edit, int maxChars)
 {
-    // textChanged comes before textEdited, so the text before an edit is the
-    // one held before the latest change.
+    // The text before an edit: Qt versions differ in whether textChanged or
+    // textEdited comes first, so whichever has not seen the new text yet
+    // holds it.
     struct Texts {
         QString before, now;
     };
     auto texts = std::make_shared<Texts>(Texts{edit->text(), edit->text()});
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [texts](const QString &t) {
+    // The widget's own text, not the signal's: a change made while a signal
+    // of an earlier one is still being delivered makes that signal stale.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, texts] {
+        const QString t = edit->text();
+        if (t == texts->now)
+            return;
         texts->before = texts->now;
         texts->now = t;
     });
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxChars, texts](const QString &now) {
-        const QString old = texts->before;
+        const QString old = texts->now == now ? texts->before : texts->now;
+        texts->before = old;
+        texts->now = now;
         if (now.size() <= maxChars)
             return;
         qsizetype p = 0;
