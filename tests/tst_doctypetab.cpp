@@ -18,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -748,6 +750,70 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::newRow("OK saves") << int(answer::Ok) << true;
         QTest::newRow("Cancel drops") << int(answer::Cancel) << false;
+    }
+
+    // Opening a cell's editor is a look, not a change: the row's edit begins
+    // with the first change typed into it.
+    void openingAnEditorBeginsNoEdit_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("F2") << false;
+        QTest::newRow("double-click") << true;
+    }
+    void openingAnEditorBeginsNoEdit()
+    {
+        QFETCH(bool, doubleClick);
+        Fixture f;
+        const int row = f.rowOf(6);
+        f.click(row, 2);
+        if (doubleClick) {
+            // The second press of a double-click, as the window system sends it.
+            const QPoint at = f.centreOf(row, 2);
+            QMouseEvent press(QEvent::MouseButtonPress, at, f.grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.grid()->viewport(), &press);
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, at, f.grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.grid()->viewport(), &dbl);
+        } else {
+            f.key(Qt::Key_F2);
+        }
+        QVERIFY(f.cellEditor());
+        QCOMPARE(f.list().state(), State::Browse);
+        QVERIFY(!f.editor().changesPending);
+        // Leaving it untouched for another row changes nothing either.
+        f.key(Qt::Key_Down);
+        QVERIFY(!f.cellEditor());
+        QCOMPARE(f.list().state(), State::Browse);
+        QVERIFY(!f.editor().changesPending);
+        QVERIFY(f.tab->grab().size().isValid());
+
+        // The first typed change begins it, and keeps what was typed.
+        f.click(row, 2);
+        f.key(Qt::Key_F2);
+        QTest::keyClick(f.cellEditor(), Qt::Key_End);
+        QCOMPARE(f.list().state(), State::Browse);
+        QTest::keyClick(f.cellEditor(), Qt::Key_X);
+        QCOMPARE(f.list().state(), State::Edit);
+        QVERIFY(f.editor().changesPending);
+        QCOMPARE(qobject_cast<QLineEdit *>(f.cellEditor())->text(), QStringLiteral("Sixx"));
+    }
+
+    // A cell whose text its width cuts short shows the whole text as a
+    // tooltip; one that fits shows none.
+    void cutCellsShowTheirTextAsATooltip()
+    {
+        Fixture f({insertSql(6, QStringLiteral("หก"), QStringLiteral("Withholding tax certificates for every employee"), QStringLiteral("SIX"))});
+        const int row = f.rowOf(6);
+        const auto tooltipOf = [&](int column) {
+            const QPoint at = f.centreOf(row, column);
+            QHelpEvent help(QEvent::ToolTip, at, f.grid()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(f.grid()->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipOf(1), QString());
+        QCOMPARE(tooltipOf(3), QString());
+        QCOMPARE(tooltipOf(2), QStringLiteral("Withholding tax certificates for every employee"));
     }
 
     void closeWithPendingChanges()

@@ -1,4 +1,6 @@
 #include "app/doctypetab.h"
+#include <QHelpEvent>
+#include <QToolTip>
 #include "app/toolbar.h"
 #include "core/errors.h"
 #include "core/guard.h"
@@ -190,13 +192,22 @@ QWidget *DocTypeDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,10}")), e));
     else
         e->setValidator(new CodePointLimit(DS::fieldSize(field), e));
+    // Opening an editor changes nothing; the row's edit begins with the
+    // first change the administrator makes.
+    connect(e, &QLineEdit::textEdited, this, [this] {
+        if (valueTyped)
+            valueTyped();
+    });
     m_editor = e;
     return e;
 }
 
 void DocTypeDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (auto *e = qobject_cast<QLineEdit *>(editor))
+    auto *e = qobject_cast<QLineEdit *>(editor);
+    // A refresh of the row (its edit beginning with this very keystroke) must
+    // not throw away what the administrator is typing.
+    if (e && !e->isModified())
         e->setText(index.data(Qt::EditRole).toString());
 }
 
@@ -211,6 +222,25 @@ void DocTypeDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) c
     if (editor == m_editor)
         m_editor = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool DocTypeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle *style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view).width() - 2 * margin;
+    if (!opt.text.isEmpty() && opt.fontMetrics.horizontalAdvance(opt.text) > room) {
+        QToolTip::showText(event->globalPos(), opt.text, view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 bool DocTypeDelegate::eventFilter(QObject *object, QEvent *event)
@@ -409,11 +439,21 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
     setFocusProxy(docTypeGrid);
 
     docTypeGrid->listRow = [this] { return m_list.currentRow(); };
+    // An editor opens on a row that may be edited, without beginning its edit:
+    // only a changed value does that (a look into a cell leaves nothing to save).
     docTypeGrid->beginEdit = [this](int row) {
-        return runGuarded(m_dialogs, [&] {
+        bool may = false;
+        runGuarded(m_dialogs, [&] {
             if (m_list.currentRow() != row)
                 m_list.moveTo(row);
-            m_list.edit();
+            may = m_list.state() != DS::State::Browse || m_editor.mayEditCurrentRow();
+        });
+        return may;
+    };
+    docTypeGrid->delegate()->valueTyped = [this] {
+        runGuarded(m_dialogs, [&] {
+            if (m_list.isOpen() && m_list.state() == DS::State::Browse)
+                m_list.edit();
         });
     };
     docTypeGrid->leaveRowTo = [this](int row) {

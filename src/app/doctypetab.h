@@ -62,6 +62,12 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
     QWidget *openEditor() const { return m_editor; }
+    // A cell's text cut short by its width shows whole as a tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Set by the tab: the administrator changed the text of an open editor.
+    std::function<void()> valueTyped;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;

@@ -65,6 +65,9 @@ public:
     // Events of the list.
     void beforeInsert();
     void beforeEdit();
+    // Whether the current row may be edited at all (the standard types may
+    // not); asks nothing and changes nothing.
+    bool mayEditCurrentRow() const { return !isStandard(currentSeq()); }
     void beforePost();
     void afterPost();
     void beforeDelete();
