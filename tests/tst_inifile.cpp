@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "settings/inifile.h"
+#include "support/iniencoding.h"
 #include "support/progdir.h"
 
 #include <QDir>
@@ -20,21 +21,6 @@ namespace {
 // A default no file in these tests holds, so a found empty value and a
 // missing key stay apart.
 const QString kDefault = QStringLiteral("<default>");
-
-QByteArray encoded(const QString &text, const QString &encoding)
-{
-    if (encoding == QLatin1String("utf16le")) {
-        QByteArray bytes("\xFF\xFE");
-        for (QChar c : text) {
-            bytes += char(c.unicode() & 0xff);
-            bytes += char(c.unicode() >> 8);
-        }
-        return bytes;
-    }
-    if (encoding == QLatin1String("utf8bom"))
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    return text.toUtf8();
-}
 
 // Permissions as the mode bits hold them; QFileInfo adds the *User flags for
 // whoever runs the test.
@@ -216,14 +202,14 @@ void IniFileTest::utf16LeCodeUnits()
     // Bytes 0x0A and 0x0D inside a code unit (U+0A0D, U+0D0A) break no line;
     // a stray odd byte at the end stays at the end.
     const QString text = QStringLiteral("[s]\r\nk=\u0A0Dก\u0D0A\r\nn=2");
-    TempProgramDir::writeFile(path, encoded(text, QStringLiteral("utf16le")) + 'A');
+    TempProgramDir::writeFile(path, encodedIni(text, QStringLiteral("utf16le")) + 'A');
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("\u0A0Dก\u0D0A"));
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("n")), QStringLiteral("2"));
     ini.setValue(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("y"));
     ini.save();
-    QCOMPARE(TempProgramDir::readFile(path), encoded(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
 }
 
 void IniFileTest::sectionsInFileOrder()
@@ -371,7 +357,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QStringList before{"[ส่วน]", "k=ก", ";ข", ""};
-    TempProgramDir::writeFile(path, encoded(before.join(lineBreak), encoding));
+    TempProgramDir::writeFile(path, encodedIni(before.join(lineBreak), encoding));
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("ส่วน"), QStringLiteral("k")), QStringLiteral("ก"));
@@ -381,7 +367,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     ini.save();
 
     const QStringList after{"[ส่วน]", "k=ค", "n=ง", ";ข", "[ใหม่]", "x=y", ""};
-    QCOMPARE(TempProgramDir::readFile(path), encoded(after.join(lineBreak), encoding));
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(after.join(lineBreak), encoding));
     QCOMPARE(IniFile(path).value(QStringLiteral("ใหม่"), QStringLiteral("x")), QStringLiteral("y"));
 }
 
@@ -760,7 +746,7 @@ void IniFileTest::operationsKeepEncodingAndLineBreaks()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QStringList before{"[ก]", "k=1", "", "[ส่วน]", "ลบ=x", "k=ข", ";ค", "[ง]", "y=2"};
-    TempProgramDir::writeFile(path, encoded(before.join(lineBreak), encoding));
+    TempProgramDir::writeFile(path, encodedIni(before.join(lineBreak), encoding));
 
     IniFile ini(path);
     ini.removeSection(QStringLiteral("ก"));
@@ -770,7 +756,7 @@ void IniFileTest::operationsKeepEncodingAndLineBreaks()
     ini.save();
 
     const QStringList after{"[ชื่อใหม่]", "k=ข", ";ค", "[ง]", "y=2", "[จ]", ""};
-    QCOMPARE(TempProgramDir::readFile(path), encoded(after.join(lineBreak), encoding));
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(after.join(lineBreak), encoding));
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)
