@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "settings/inifile.h"
+#include "support/iniencoding.h"
 #include "support/progdir.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@ namespace {
 // missing key stay apart.
 const QString kDefault = QStringLiteral("<default>");
 
-QByteArray encoded(const QString &text, const QString &encoding)
-{
-    if (encoding == QLatin1String("utf16le")) {
-        QByteArray bytes("\xFF\xFE");
-        for (QChar c : text) {
-            bytes += char(c.unicode() & 0xff);
-            bytes += char(c.unicode() >> 8);
-        }
-        return bytes;
-    }
-    if (encoding == QLatin1String("utf8bom"))
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    return text.toUtf8();
-}
-
 // Permissions as the mode bits hold them; QFileInfo adds the *User flags for
 // whoever runs the test.
 QFileDevice::Permissions modeOf(const QString &path)
@@ -54,6 +40,28 @@ void readRow(const char *name, const QByteArray &file, const QString &section, c
 void writeRow(const char *name, const QByteArray &before, const QStringList &writes, const QByteArray &after)
 {
     QTest::newRow(name) << before << writes << after;
+}
+
+// Stages one operation written as "kind|arguments...": set|s|k|v,
+// removeKey|s|k, removeSection|s, rename|from|to, add|s, require|s.
+void stageOperation(IniFile &ini, const QString &op)
+{
+    const QStringList a = op.split(u'|');
+    const QString &kind = a.at(0);
+    if (kind == QLatin1String("set"))
+        ini.setValue(a.at(1), a.at(2), a.at(3));
+    else if (kind == QLatin1String("removeKey"))
+        ini.removeKey(a.at(1), a.at(2));
+    else if (kind == QLatin1String("removeSection"))
+        ini.removeSection(a.at(1));
+    else if (kind == QLatin1String("rename"))
+        ini.renameSection(a.at(1), a.at(2));
+    else if (kind == QLatin1String("add"))
+        ini.addSection(a.at(1));
+    else if (kind == QLatin1String("require"))
+        ini.requireSection(a.at(1));
+    else
+        QTest::qFail(qPrintable(QStringLiteral("unknown operation ") + op), __FILE__, __LINE__);
 }
 
 } // namespace
@@ -83,6 +91,15 @@ private slots:
     void newFile();
     void existingFileKeepsPermissions();
     void savedWritesAreNotWrittenAgain();
+
+    void operations_data();
+    void operations();
+    void refusedOperationsChangeNothing_data();
+    void refusedOperationsChangeNothing();
+    void operationsThatNoLongerApplyWriteNothing_data();
+    void operationsThatNoLongerApplyWriteNothing();
+    void operationsKeepEncodingAndLineBreaks_data();
+    void operationsKeepEncodingAndLineBreaks();
 };
 
 void IniFileTest::read_data()
@@ -185,14 +202,14 @@ void IniFileTest::utf16LeCodeUnits()
     // Bytes 0x0A and 0x0D inside a code unit (U+0A0D, U+0D0A) break no line;
     // a stray odd byte at the end stays at the end.
     const QString text = QStringLiteral("[s]\r\nk=\u0A0Dก\u0D0A\r\nn=2");
-    TempProgramDir::writeFile(path, encoded(text, QStringLiteral("utf16le")) + 'A');
+    TempProgramDir::writeFile(path, encodedIni(text, QStringLiteral("utf16le")) + 'A');
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("\u0A0Dก\u0D0A"));
     QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("n")), QStringLiteral("2"));
     ini.setValue(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("y"));
     ini.save();
-    QCOMPARE(TempProgramDir::readFile(path), encoded(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(text + QStringLiteral("\r\nx=y\r\n"), QStringLiteral("utf16le")) + 'A');
 }
 
 void IniFileTest::sectionsInFileOrder()
@@ -340,7 +357,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.ini"));
     const QStringList before{"[ส่วน]", "k=ก", ";ข", ""};
-    TempProgramDir::writeFile(path, encoded(before.join(lineBreak), encoding));
+    TempProgramDir::writeFile(path, encodedIni(before.join(lineBreak), encoding));
 
     IniFile ini(path);
     QCOMPARE(ini.value(QStringLiteral("ส่วน"), QStringLiteral("k")), QStringLiteral("ก"));
@@ -350,7 +367,7 @@ void IniFileTest::encodingAndLineBreaksKept()
     ini.save();
 
     const QStringList after{"[ส่วน]", "k=ค", "n=ง", ";ข", "[ใหม่]", "x=y", ""};
-    QCOMPARE(TempProgramDir::readFile(path), encoded(after.join(lineBreak), encoding));
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(after.join(lineBreak), encoding));
     QCOMPARE(IniFile(path).value(QStringLiteral("ใหม่"), QStringLiteral("x")), QStringLiteral("y"));
 }
 
@@ -537,6 +554,209 @@ void IniFileTest::savedWritesAreNotWrittenAgain()
     QVERIFY(QFile::remove(path));
     ini.save();
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void IniFileTest::operations_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<QByteArray>("after");
+
+    auto row = [](const char *name, const QByteArray &before, const QStringList &ops, const QByteArray &after) {
+        QTest::newRow(name) << before << ops << after;
+    };
+
+    // Removing a key.
+    row("remove a key", "[s]\r\na=1\r\nk=2\r\nz=3\r\n", {"removeKey|s|K"}, "[s]\r\na=1\r\nz=3\r\n");
+    row("remove every line of the key, not the next section's", "[s]\r\nk=1\r\n;k=c\r\n k = 2\r\n[t]\r\nk=3\r\n",
+        {"removeKey|s|k"}, "[s]\r\n;k=c\r\n[t]\r\nk=3\r\n");
+    row("only in the first section of the name", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", {"removeKey|s|k"},
+        "[s]\r\n[S]\r\nk=2\r\n");
+    row("not the keys above the first header", "k=0\r\n[s]\r\nk=1\r\n", {"removeKey|s|k"}, "k=0\r\n[s]\r\n");
+    row("a last key without break", "[s]\r\na=1\r\nk=2", {"removeKey|s|k"}, "[s]\r\na=1\r\n");
+    row("missing key", "[s]\r\na=1", {"removeKey|s|k"}, "[s]\r\na=1");
+    row("missing section", "[s]\r\nk=1\r\n", {"removeKey|t|k"}, "[s]\r\nk=1\r\n");
+    row("removed, then set again at the section's end", "[s]\r\nk=1\r\na=2\r\n", {"removeKey|s|k", "set|s|k|3"},
+        "[s]\r\na=2\r\nk=3\r\n");
+
+    // Removing a section.
+    row("middle section and the blank line after it", "[a]\r\nx=1\r\n\r\n[s]\r\nk=1\r\n\r\n[b]\r\ny=2\r\n",
+        {"removeSection|S"}, "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
+    row("a comment right above the next header stays with it",
+        "[s]\r\nk=1\r\n; old k=0\r\n\r\n; branch 2\r\n;  its payroll\r\n[b]\r\ny=2\r\n", {"removeSection|s"},
+        "; branch 2\r\n;  its payroll\r\n[b]\r\ny=2\r\n");
+    row("a comment right above the header goes with it", "[a]\r\nx=1\r\n\r\n; about s\r\n[s]\r\nk=1\r\n[b]\r\n",
+        {"removeSection|s"}, "[a]\r\nx=1\r\n\r\n[b]\r\n");
+    row("a comment after a blank line stays", "; the file\r\n\r\n[s]\r\nk=1\r\n[b]\r\n", {"removeSection|s"},
+        "; the file\r\n\r\n[b]\r\n");
+    row("the last section, comments and all", "[a]\r\nx=1\r\n[s]\r\nk=1\r\n; end\r\n", {"removeSection|s"},
+        "[a]\r\nx=1\r\n");
+    row("the last section without a last break", "[a]\r\nx=1\r\n[s]\r\nk=1", {"removeSection|s"}, "[a]\r\nx=1\r\n");
+    row("the only section", "[s]\r\nk=1\r\n", {"removeSection|s"}, "");
+    row("every section of the name", "[s]\r\nk=1\r\n[t]\r\nx=2\r\n[ S ]\r\nk=3\r\n", {"removeSection|s"},
+        "[t]\r\nx=2\r\n");
+    row("the keys above the first header stay", "k=0\r\n[s]\r\nk=1\r\n", {"removeSection|s"}, "k=0\r\n");
+    row("text lines of the section go", "[s]\r\njunk\r\nk=1\r\n[t]\r\n", {"removeSection|s"}, "[t]\r\n");
+    row("missing section", "[s]\r\nk=1", {"removeSection|t"}, "[s]\r\nk=1");
+    row("removed, then written anew at the end", "[s]\r\nk=1\r\n[t]\r\n", {"removeSection|s", "set|s|k|2"},
+        "[t]\r\n[s]\r\nk=2\r\n");
+
+    // Renaming a section.
+    row("rename keeps the place and the keys", "[a]\r\n[s]\r\nk=1\r\n[b]\r\n", {"rename|S|new"},
+        "[a]\r\n[new]\r\nk=1\r\n[b]\r\n");
+    row("rename keeps indentation and the text after ]", " \t[ s ] ; note\r\nk=1\r\n", {"rename|s|ชื่อใหม่"},
+        QStringLiteral(" \t[ ชื่อใหม่ ] ; note\r\nk=1\r\n").toUtf8());
+    row("a change of case only", "[pay]\r\nk=1\r\n", {"rename|pay|PAY"}, "[PAY]\r\nk=1\r\n");
+    row("the same name keeps the line", "[s] \r\nk=1\r\n", {"rename|s|s"}, "[s] \r\nk=1\r\n");
+    row("a header without ]", "[s\r\nk=1", {"rename|s|t"}, "[t\r\nk=1");
+    row("only the first section of the name", "[s]\r\na=1\r\n[s]\r\nb=2\r\n", {"rename|s|t"},
+        "[t]\r\na=1\r\n[s]\r\nb=2\r\n");
+    row("renamed, then written under the new name", "[s]\r\nk=1\r\n", {"rename|s|t", "set|t|k|2", "removeKey|t|x"},
+        "[t]\r\nk=2\r\n");
+    row("two names swapped through a third", "[a]\r\n[b]\r\n", {"rename|a|tmp", "rename|b|a", "rename|tmp|b"},
+        "[b]\r\n[a]\r\n");
+
+    // A new section, and a condition.
+    row("add a section", "[s]\r\nk=1", {"add|t", "set|t|x|y"}, "[s]\r\nk=1\r\n[t]\r\nx=y\r\n");
+    row("add to an empty file", "", {"add|t"}, "[t]\r\n");
+    row("a required section that is there", "[s]\r\nk=1\r\n", {"require|S", "set|s|k|2"}, "[s]\r\nk=2\r\n");
+}
+
+void IniFileTest::operations()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, ops);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    TempProgramDir::writeFile(path, before);
+
+    IniFile ini(path);
+    for (const QString &op : ops)
+        stageOperation(ini, op);
+    // The object shows its staged changes at once, as the file will read.
+    const QStringList staged = ini.sections();
+    ini.save();
+    QCOMPARE(TempProgramDir::readFile(path), after);
+    QCOMPARE(IniFile(path).sections(), staged);
+    QCOMPARE(ini.sections(), staged);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"t.ini"});
+}
+
+void IniFileTest::refusedOperationsChangeNothing_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("rename a missing section") << "rename|x|y" << "there is no section 'x'";
+    QTest::newRow("rename onto another section") << "rename|s|T" << "a section 'T' exists already";
+    QTest::newRow("rename onto a later one of the same name") << "rename|t|s" << "a section 's' exists already";
+    QTest::newRow("rename to a name with ]") << "rename|s|a]b" << "holds \"]\"";
+    QTest::newRow("rename to a name with a line break") << "rename|s|a\nb" << "line break";
+    QTest::newRow("rename to a blank name") << "rename|s| \t" << "the section name is empty";
+    QTest::newRow("rename from a blank name") << "rename| |y" << "the section name is empty";
+    QTest::newRow("add an existing section") << "add|T" << "a section 'T' exists already";
+    QTest::newRow("add a section with ]") << "add|a]" << "holds \"]\"";
+    QTest::newRow("require a missing section") << "require|x" << "there is no section 'x'";
+}
+
+void IniFileTest::refusedOperationsChangeNothing()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    const QByteArray before = "[s]\r\nk=1\r\n[t]\r\n[S]\r\n";
+    TempProgramDir::writeFile(path, before);
+
+    IniFile ini(path);
+    ini.setValue(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("2"));
+    try {
+        stageOperation(ini, op);
+        QFAIL("the operation was not refused");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QCOMPARE(ini.sections(), (QStringList{"s", "t", "S"}));
+    // What was staged before stays staged; the refused operation is not.
+    ini.save();
+    QCOMPARE(TempProgramDir::readFile(path), QByteArray("[s]\r\nk=2\r\n[t]\r\n[S]\r\n"));
+}
+
+void IniFileTest::operationsThatNoLongerApplyWriteNothing_data()
+{
+    QTest::addColumn<QString>("theirs"); // what another writer saved meanwhile
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("renamed section removed meanwhile") << "removeSection|s" << "rename|s|n" << "there is no section 's'";
+    QTest::newRow("renamed section renamed meanwhile") << "rename|s|x" << "rename|s|n" << "there is no section 's'";
+    QTest::newRow("new name taken meanwhile") << "add|N" << "rename|s|n" << "a section 'n' exists already";
+    QTest::newRow("new section added meanwhile") << "add|n" << "add|N" << "a section 'N' exists already";
+    QTest::newRow("required section removed meanwhile") << "removeSection|s" << "require|s" << "there is no section 's'";
+}
+
+void IniFileTest::operationsThatNoLongerApplyWriteNothing()
+{
+    QFETCH(QString, theirs);
+    QFETCH(QString, mine);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    TempProgramDir::writeFile(path, "[s]\r\nk=1\r\n[t]\r\nx=2\r\n");
+
+    IniFile ini(path);
+    ini.setValue(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("mine"));
+    stageOperation(ini, mine);
+    ini.setValue(QStringLiteral("n"), QStringLiteral("k"), QStringLiteral("mine"));
+
+    IniFile other(path);
+    stageOperation(other, theirs);
+    other.save();
+    const QByteArray between = TempProgramDir::readFile(path);
+
+    try {
+        ini.save();
+        QFAIL("the save was not refused");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("nothing was written")), qPrintable(e.message()));
+    }
+    QCOMPARE(TempProgramDir::readFile(path), between);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"t.ini"});
+}
+
+void IniFileTest::operationsKeepEncodingAndLineBreaks_data()
+{
+    encodingAndLineBreaksKept_data();
+}
+
+void IniFileTest::operationsKeepEncodingAndLineBreaks()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, lineBreak);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    const QStringList before{"[ก]", "k=1", "", "[ส่วน]", "ลบ=x", "k=ข", ";ค", "[ง]", "y=2"};
+    TempProgramDir::writeFile(path, encodedIni(before.join(lineBreak), encoding));
+
+    IniFile ini(path);
+    ini.removeSection(QStringLiteral("ก"));
+    ini.removeKey(QStringLiteral("ส่วน"), QStringLiteral("ลบ"));
+    ini.renameSection(QStringLiteral("ส่วน"), QStringLiteral("ชื่อใหม่"));
+    ini.addSection(QStringLiteral("จ"));
+    ini.save();
+
+    const QStringList after{"[ชื่อใหม่]", "k=ข", ";ค", "[ง]", "y=2", "[จ]", ""};
+    QCOMPARE(TempProgramDir::readFile(path), encodedIni(after.join(lineBreak), encoding));
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)

@@ -1,4 +1,5 @@
 #include "app/settingswindow.h"
+#include "app/definitionsdialog.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
@@ -159,6 +160,12 @@ void SettingsWindow::buildGeneralTab()
     slotList = list("slotList", 92, 57);
     payrollDbLabel = label("payrollDbLabel", QStringLiteral("ฐานข้อมูลเงินเดือน"), 121);
     payrollDbList = list("payrollDbList", 118, 201);
+    // In the free space of the list's row, as "..." stands beside its field below.
+    payrollDbsButton = new QPushButton(QStringLiteral("..."), page);
+    payrollDbsButton->setObjectName(QStringLiteral("payrollDbsButton"));
+    payrollDbsButton->setGeometry(405, 117, 31, 25);
+    payrollDbsButton->setAccessibleName(QStringLiteral("แก้ไขรายการฐานข้อมูลเงินเดือน"));
+    payrollDbsButton->setToolTip(payrollDbsButton->accessibleName());
     docFolderLabel = label("docFolderLabel", QStringLiteral("ตำแหน่งเก็บเอกสาร"), 147);
     docFolderList = list("docFolderList", 143, 201);
     displayNameThLabel = label("displayNameThLabel", QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"), 173);
@@ -195,13 +202,14 @@ void SettingsWindow::buildGeneralTab()
             box->lineEdit()->setAccessibleName(l->text());
     }
 
-    const QList<QWidget *> order = {payrollDbList, docFolderList, portEdit, slotList, displayNameThEdit, slotCountEdit,
+    const QList<QWidget *> order = {payrollDbList, payrollDbsButton, docFolderList, portEdit, slotList, displayNameThEdit, slotCountEdit,
                                     displayNameEnEdit, shortNameEdit, pictureFolderEdit, pictureFolderButton, leaveLinkEdit, failedLoginLimitEdit};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     connect(saveGeneralButton, &QToolButton::clicked, this, [this] { guarded([this] { saveGeneralTab(); }); });
     connect(pictureFolderButton, &QPushButton::clicked, this, [this] { guarded([this] { choosePictureFolder(); }); });
+    connect(payrollDbsButton, &QPushButton::clicked, this, [this] { guarded([this] { editPayrollDatabases(); }); });
     connect(slotList, &ListBox::userChanged, this, [this] { guarded([this] { loadSlot(); }); });
     // Connecting takes time and may fail, so typing a name connects once the
     // entry is finished, as the slot count does: not for every letter.
@@ -342,6 +350,24 @@ void SettingsWindow::fillSlotList(int count)
     for (int i = 1; i <= count; ++i)
         entries << QString::number(i);
     slotList->setEntries(entries);
+}
+
+void SettingsWindow::editPayrollDatabases()
+{
+    auto *dialog = new DefinitionsDialog(m_ctx.connDefsPath, configDb(), m_dialogs, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] { guarded([this] { refillPayrollDbList(); }); });
+    dialog->open();
+}
+
+void SettingsWindow::refillPayrollDbList()
+{
+    // The typed text stays, and so does the pick while its name is still there.
+    const int picked = payrollDbList->currentIndex();
+    const QString pickedName = picked >= 0 ? payrollDbList->itemText(picked) : QString();
+    payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
+    if (picked >= 0)
+        payrollDbList->selectExact(pickedName);
 }
 
 void SettingsWindow::applySlotCount()

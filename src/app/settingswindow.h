@@ -56,6 +56,8 @@ public:
     QLineEdit *displayNameThEdit = nullptr, *displayNameEnEdit = nullptr, *shortNameEdit = nullptr, *pictureFolderEdit = nullptr,
               *leaveLinkEdit = nullptr, *failedLoginLimitEdit = nullptr;
     QPushButton *pictureFolderButton = nullptr;
+    // Right of the payroll database list: opens the definitions dialog.
+    QPushButton *payrollDbsButton = nullptr;
 
     // Closes the window for a signal, which cannot answer the close
     // question: pending document-type changes are dropped as Cancel drops them.
@@ -67,6 +69,9 @@ public:
     void applySlotCount();
     void loadSlot();
     void fillCompanyNames();
+    // Opens the payroll database definitions (modal); after Close the
+    // payroll database list is filled again from the file.
+    void editPayrollDatabases();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -86,6 +91,7 @@ private:
     void fillGeneralTab();
     ProgramSettingsFile programSettings() const;
     void fillSlotList(int count);
+    void refillPayrollDbList();
     // Sets an edit's text as the program does: a different text raises the
     // edit's change event at once.
     void setProgramText(QLineEdit *edit, const QString &text);

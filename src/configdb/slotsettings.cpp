@@ -1,6 +1,7 @@
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "settings/inifile.h"
 #include <QDir>
 #include <QSqlQuery>
 #include <QVariant>
@@ -125,14 +126,34 @@ void SlotSettings::deleteSlotsAbove(int count)
         throwSqlError(cmd.lastError());
 }
 
+QList<int> SlotSettings::slotsUsing(const QString &defName)
+{
+    QSqlQuery q(m_conn.db());
+    if (!q.exec(QStringLiteral("select VMC_SEQDB, VMC_DBNAME from VELMICCONFIG order by VMC_SEQDB")))
+        throwSqlError(q.lastError());
+    QList<int> found;
+    while (q.next()) {
+        if (IniFile::namesMatch(text(q, "VMC_DBNAME"), defName))
+            found << q.value(0).toInt();
+    }
+    return found;
+}
+
 std::pair<QString, QString> readCompanyNames(DbConnection &payroll)
+{
+    const QList<std::pair<QString, QString>> rows = readCompanies(payroll, 1);
+    return rows.isEmpty() ? std::pair<QString, QString>() : rows.first();
+}
+
+QList<std::pair<QString, QString>> readCompanies(DbConnection &payroll, int maxRows)
 {
     QSqlQuery q(payroll.db());
     if (!q.exec(QStringLiteral("select CMPNY_TCOMPANYNAME,CMPNY_ECOMPANYNAME from COMPANYINFO")))
         throwSqlError(q.lastError());
-    if (!q.next())
-        return {};
-    return {text(q, "CMPNY_TCOMPANYNAME"), text(q, "CMPNY_ECOMPANYNAME")};
+    QList<std::pair<QString, QString>> rows;
+    while (rows.size() < maxRows && q.next())
+        rows.append({text(q, "CMPNY_TCOMPANYNAME"), text(q, "CMPNY_ECOMPANYNAME")});
+    return rows;
 }
 
 } // namespace velmic

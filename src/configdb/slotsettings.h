@@ -1,5 +1,6 @@
 #pragma once
 #include "configdb/dbconnection.h"
+#include <QList>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -56,6 +57,10 @@ public:
     void save(int slot, const SiteConfig &c);
     // Deletes the rows of slots above count; the remaining slots keep theirs.
     void deleteSlotsAbove(int count);
+    // The slots whose row names the connection definition defName, in slot
+    // order; names compare as the service finds a definition (blanks around
+    // them ignored, the case of a to z only).
+    QList<int> slotsUsing(const QString &defName);
 
 private:
     DbConnection &m_conn;
@@ -65,5 +70,8 @@ private:
 // COMPANYINFO row (empty texts when it has none); raises Error when the
 // database cannot be read.
 std::pair<QString, QString> readCompanyNames(DbConnection &payroll);
+// Thai and English company names of up to maxRows COMPANYINFO rows, in the
+// order the query returns them; raises Error when the database cannot be read.
+QList<std::pair<QString, QString>> readCompanies(DbConnection &payroll, int maxRows);
 
 } // namespace velmic

@@ -2,8 +2,56 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "settings/inifile.h"
+#include <QDir>
+#include <algorithm>
+#include <functional>
 
 namespace velmic {
+
+namespace {
+
+// What a connection is given from a definition: DriverID and Database always
+// (also when empty), the other keys it understands when they are not blank,
+// each with its value as read.
+ConnectionParams connectionParams(const std::function<QString(const QString &key)> &valueOf)
+{
+    static const char *const kOptional[] = {"User_Name", "Password", "Server", "OSAuthent",
+                                            "ExtendedMetadata", "CharacterSet", "MetaDefSchema"};
+    ConnectionParams params;
+    params.add(QStringLiteral("DriverID"), valueOf(QStringLiteral("DriverID")));
+    params.add(QStringLiteral("Database"), valueOf(QStringLiteral("Database")));
+    for (const char *k : kOptional) {
+        const QString key = QString::fromLatin1(k);
+        const QString v = valueOf(key);
+        if (!isBlankCtl(v))
+            params.add(key, v);
+    }
+    return params;
+}
+
+// The definitions file opened for a change. It holds passwords: never
+// readable by others, whatever it was before. The service reads it through
+// the group; administrators of that group replace it.
+IniFile openForWriting(const QString &defsPath)
+{
+    IniFile ini(defsPath);
+    ini.setHoldsSecrets(true);
+    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::WriteGroup);
+    return ini;
+}
+
+// The definitions file as the dialog reads it: a file that is there but
+// cannot be read is reported, not shown as an empty list to add to.
+IniFile readDefinitionsFile(const QString &defsPath)
+{
+    IniFile ini(defsPath);
+    if (!ini.readError().isEmpty())
+        throw Error(QStringLiteral("Cannot read '%1': %2").arg(QDir::toNativeSeparators(defsPath), ini.readError()));
+    return ini;
+}
+
+} // namespace
 
 QStringList connectionDefNames(const QString &defsPath)
 {
@@ -12,31 +60,14 @@ QStringList connectionDefNames(const QString &defsPath)
 
 ConnectionParams readConnectionDef(const QString &defsPath, const QString &defName)
 {
-    static const char *const kOptional[] = {"User_Name", "Password", "Server", "OSAuthent",
-                                            "ExtendedMetadata", "CharacterSet", "MetaDefSchema"};
     const IniFile ini(defsPath);
-    ConnectionParams params;
-    params.add(QStringLiteral("DriverID"), ini.value(defName, QStringLiteral("DriverID")));
-    params.add(QStringLiteral("Database"), ini.value(defName, QStringLiteral("Database")));
-    for (const char *k : kOptional) {
-        const QString key = QString::fromLatin1(k);
-        const QString v = ini.value(defName, key);
-        if (!isBlankCtl(v))
-            params.add(key, v);
-    }
-    return params;
+    return connectionParams([&](const QString &key) { return ini.value(defName, key); });
 }
 
 void registerConfigDb(const QString &defsPath, const QString &dbPath, const QString &user,
                          const QString &password)
 {
-    IniFile ini(defsPath);
-    // It holds the password: never readable by others, whatever it was before.
-    ini.setHoldsSecrets(true);
-    // The service reads it through the group; administrators of that group
-    // replace it.
-    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                              | QFileDevice::WriteGroup);
+    IniFile ini = openForWriting(defsPath);
     ini.setValue(kConfigDbDefName, QStringLiteral("Database"), dbPath);
     ini.setValue(kConfigDbDefName, QStringLiteral("DriverID"), QStringLiteral("FB"));
     ini.setValue(kConfigDbDefName, QStringLiteral("User_Name"), user);
@@ -58,6 +89,224 @@ Credentials readConfigDbCredentials(const QString &defsPath)
         c.password = ini.value(kConfigDbDefName, QStringLiteral("Password"));
     }
     return c;
+}
+
+// ------------------------------------------------------------------------
+
+DatabaseKind databaseKindOf(const QString &driverId)
+{
+    const QString id = trimCtl(driverId);
+    if (id.compare(QLatin1String("FB"), Qt::CaseInsensitive) == 0)
+        return DatabaseKind::Firebird;
+    if (id.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+        return DatabaseKind::SqlServer;
+    return DatabaseKind::Other;
+}
+
+QString driverIdOf(DatabaseKind kind)
+{
+    switch (kind) {
+    case DatabaseKind::Firebird: return QStringLiteral("FB");
+    case DatabaseKind::SqlServer: return QStringLiteral("MSSQL");
+    case DatabaseKind::Other: break;
+    }
+    return {};
+}
+
+namespace {
+
+struct FormKey {
+    const char *key;
+    QString ConnectionDefinition::*member;
+};
+const FormKey kFormKeys[] = {
+    {"DriverID", &ConnectionDefinition::driverId}, {"Server", &ConnectionDefinition::server},
+    {"Database", &ConnectionDefinition::database}, {"User_Name", &ConnectionDefinition::userName},
+    {"Password", &ConnectionDefinition::password}, {"OSAuthent", &ConnectionDefinition::osAuthent},
+};
+
+bool isOsAuthentOn(const QString &value)
+{
+    const QString v = trimCtl(value);
+    return v.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0
+        || v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const QStringList &ConnectionDefinition::keys()
+{
+    static const QStringList k = [] {
+        QStringList l;
+        for (const FormKey &f : kFormKeys)
+            l << QString::fromLatin1(f.key);
+        return l;
+    }();
+    return k;
+}
+
+const QString *ConnectionDefinition::field(const QString &key) const
+{
+    for (const FormKey &f : kFormKeys)
+        if (key.compare(QLatin1String(f.key), Qt::CaseInsensitive) == 0)
+            return &(this->*f.member);
+    return nullptr;
+}
+
+QString *ConnectionDefinition::field(const QString &key)
+{
+    return const_cast<QString *>(std::as_const(*this).field(key));
+}
+
+void ConnectionDefinition::setKind(DatabaseKind k)
+{
+    if (k != kind() && k != DatabaseKind::Other)
+        driverId = driverIdOf(k);
+}
+
+bool ConnectionDefinition::signsInWithOsAccount() const { return isOsAuthentOn(osAuthent); }
+
+void ConnectionDefinition::setSignInWithOsAccount(bool on)
+{
+    if (on != signsInWithOsAccount())
+        osAuthent = on ? QStringLiteral("Yes") : QString();
+}
+
+// ------------------------------------------------------------------------
+
+QStringList ConnectionDefinitions::names() const
+{
+    QStringList names;
+    for (const QString &s : readDefinitionsFile(m_path).sections()) {
+        const bool listed = std::any_of(names.cbegin(), names.cend(),
+                                        [&](const QString &n) { return IniFile::namesMatch(n, s); });
+        if (!listed)
+            names << s;
+    }
+    return names;
+}
+
+ConnectionDefinition ConnectionDefinitions::read(const QString &name) const
+{
+    const IniFile ini = readDefinitionsFile(m_path);
+    ConnectionDefinition d;
+    d.name = name;
+    for (const QString &key : ConnectionDefinition::keys())
+        *d.field(key) = ini.value(name, key);
+    return d;
+}
+
+bool ConnectionDefinitions::isProtected(const QString &name)
+{
+    return IniFile::namesMatch(name, kConfigDbDefName);
+}
+
+namespace {
+
+const QString &protectedMessage()
+{
+    static const QString m = QStringLiteral("%1 เป็นฐานข้อมูลของโปรแกรมเอง แก้ไข เปลี่ยนชื่อ หรือลบไม่ได้")
+                                 .arg(kConfigDbDefName);
+    return m;
+}
+
+// The longest name a slot's row can hold (VELMICCONFIG.VMC_DBNAME).
+constexpr int kMaxNameLength = 255;
+
+bool hasControlCharacter(const QString &s)
+{
+    return std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
+
+QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited) const
+{
+    const bool isNew = originalName.isEmpty();
+    if (!isNew && isProtected(originalName))
+        return protectedMessage();
+    // The profile functions trim the blanks around a name; so does the save.
+    const QString name = trimCtl(edited.name);
+    if (name.isEmpty())
+        return QStringLiteral("กรุณาระบุชื่อ");
+    if (edited.name.contains(u']') || edited.name.contains(u'\r') || edited.name.contains(u'\n'))
+        return QStringLiteral("ชื่อต้องไม่มีเครื่องหมาย ] หรือการขึ้นบรรทัดใหม่");
+    if (hasControlCharacter(name))
+        return QStringLiteral("ชื่อต้องไม่มีอักขระควบคุม (เช่น Tab)");
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("ชื่อยาวได้ไม่เกิน %1 ตัวอักษร").arg(kMaxNameLength);
+    if (isProtected(name))
+        return QStringLiteral("ชื่อ %1 ใช้สำหรับฐานข้อมูลของโปรแกรมเท่านั้น").arg(kConfigDbDefName);
+    for (const QString &other : IniFile(m_path).sections()) {
+        if (IniFile::namesMatch(other, name) && (isNew || !IniFile::namesMatch(other, originalName)))
+            return QStringLiteral("มีฐานข้อมูลชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)").arg(other);
+    }
+    if (edited.kind() == DatabaseKind::Other && isBlankCtl(edited.driverId))
+        return QStringLiteral("กรุณาเลือกชนิดฐานข้อมูล");
+    for (const QString &key : ConnectionDefinition::keys()) {
+        const QString &v = *edited.field(key);
+        if (v.contains(u'\r') || v.contains(u'\n'))
+            return QStringLiteral("ค่า %1 ต้องไม่มีการขึ้นบรรทัดใหม่").arg(key);
+    }
+    return {};
+}
+
+void ConnectionDefinitions::save(const QString &originalName, const ConnectionDefinition &original,
+                                 const ConnectionDefinition &edited)
+{
+    const QString why = refusal(originalName, edited);
+    if (!why.isEmpty())
+        throw Error(why);
+    const QString name = trimCtl(edited.name);
+    const bool isNew = originalName.isEmpty();
+    const bool renamed = !isNew && name != trimCtl(originalName);
+    QStringList changedKeys;
+    for (const QString &key : ConnectionDefinition::keys()) {
+        if (*edited.field(key) != *original.field(key))
+            changedKeys << key;
+    }
+    if (!isNew && !renamed && changedKeys.isEmpty())
+        return;
+
+    IniFile ini = openForWriting(m_path);
+    if (isNew)
+        ini.addSection(name);
+    else if (renamed)
+        ini.renameSection(originalName, name);
+    else
+        // Values for a definition that another administrator removed
+        // meanwhile would make a new section of a few keys: refused instead.
+        ini.requireSection(name);
+    for (const QString &key : std::as_const(changedKeys)) {
+        const QString &value = *edited.field(key);
+        // An emptied field removes its key, as the profile functions do when
+        // they are given no value.
+        if (isBlankCtl(value))
+            ini.removeKey(name, key);
+        else
+            ini.setValue(name, key, value);
+    }
+    ini.save();
+}
+
+void ConnectionDefinitions::remove(const QString &name)
+{
+    if (isProtected(name))
+        throw Error(protectedMessage());
+    IniFile ini = openForWriting(m_path);
+    ini.removeSection(name);
+    ini.save();
+}
+
+ConnectionParams ConnectionDefinitions::testParams(const QString &originalName,
+                                                   const ConnectionDefinition &edited) const
+{
+    const IniFile ini(m_path);
+    return connectionParams([&](const QString &key) {
+        if (const QString *v = edited.field(key))
+            return *v;
+        return originalName.isEmpty() ? QString() : ini.value(originalName, key);
+    });
 }
 
 } // namespace velmic

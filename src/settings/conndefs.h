@@ -28,4 +28,85 @@ struct Credentials {
 // otherwise "sysdba" with an empty password.
 Credentials readConfigDbCredentials(const QString &defsPath);
 
+// ------------------------------------------------------------------------
+// Editing definitions.
+
+// The kinds of database a DriverID names (trimmed, case ignored).
+enum class DatabaseKind { Firebird, SqlServer, Other };
+DatabaseKind databaseKindOf(const QString &driverId);
+// The DriverID written for a kind: "FB" or "MSSQL".
+QString driverIdOf(DatabaseKind kind);
+
+// One definition as the definitions dialog edits it: its name and the keys
+// the form knows. Every other key of the section stays as it is.
+struct ConnectionDefinition {
+    QString name;
+    QString driverId;  // DriverID
+    QString server;    // Server
+    QString database;  // Database
+    QString userName;  // User_Name
+    QString password;  // Password
+    QString osAuthent; // OSAuthent (SQL Server only)
+
+    // The form's keys in the order a new section gets them.
+    static const QStringList &keys();
+    // The value of one of keys(); null for any other key.
+    const QString *field(const QString &key) const;
+    QString *field(const QString &key);
+
+    DatabaseKind kind() const { return databaseKindOf(driverId); }
+    // A new kind; a kind the definition already has keeps DriverID as written.
+    void setKind(DatabaseKind kind);
+    // Sign-in with the operating-system account, as the connection layer
+    // reads OSAuthent ("Yes" or "True").
+    bool signsInWithOsAccount() const;
+    // A changed choice writes "Yes" or empties the key; the same choice keeps
+    // OSAuthent as written.
+    void setSignInWithOsAccount(bool on);
+
+    friend bool operator==(const ConnectionDefinition &, const ConnectionDefinition &) = default;
+};
+
+// The definitions file as the definitions dialog changes it. Each change reads
+// the file anew and is written in one atomic replacement through the INI layer
+// (the file holds passwords: never readable by others; a new one is 0660). A
+// refusal raises Error with a message for the administrator and writes nothing.
+class ConnectionDefinitions {
+public:
+    explicit ConnectionDefinitions(QString defsPath) : m_path(std::move(defsPath)) {}
+    const QString &path() const { return m_path; }
+
+    // Definition names in file order. A later section with a name already
+    // listed is left out: the service never reads it.
+    QStringList names() const;
+    // The definition as the file holds it now; a missing key reads as empty.
+    ConnectionDefinition read(const QString &name) const;
+    // VLMCWEB belongs to the tool's own database: shown, never changed here.
+    static bool isProtected(const QString &name);
+
+    // Why edited cannot be saved over the definition originalName (empty for
+    // a new one), as the administrator is told; empty when it can.
+    QString refusal(const QString &originalName, const ConnectionDefinition &edited) const;
+    // Saves edited over the definition originalName (empty: a new definition
+    // at the end of the file), renaming it in its place when the name
+    // changed. original is the definition as the form showed it: a field left
+    // as it was leaves its line as it was (another writer's change to it
+    // stays), a field emptied removes its key, keys the form does not know
+    // stay untouched. Raises Error with refusal()'s message, or the INI
+    // layer's when the file cannot be written or changed meanwhile so that
+    // the change no longer fits (the definition removed, the name taken).
+    void save(const QString &originalName, const ConnectionDefinition &original, const ConnectionDefinition &edited);
+    // Removes the definition's section lines; the other bytes stay.
+    void remove(const QString &name);
+
+    // The parameters a test of edited connects with: the form's values for
+    // its keys, and the section's own (originalName's) values for the other
+    // keys a connection understands, so that a definition can be tested
+    // before it is saved.
+    ConnectionParams testParams(const QString &originalName, const ConnectionDefinition &edited) const;
+
+private:
+    QString m_path;
+};
+
 } // namespace velmic

@@ -753,21 +753,42 @@ bool IniFile::contains(const QString &section, const QString &key) const
     return header >= 0 && m_content.findKey(header, trimBlanks(key)) >= 0;
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+bool IniFile::namesMatch(QStringView a, QStringView b)
 {
-    const QString sectionName = trimBlanks(section).toString();
-    const QString keyName = trimBlanks(key).toString();
-    auto refuse = [this](const QString &why) {
-        throw Error(QStringLiteral("Cannot write to %1: %2").arg(describePath(), why));
-    };
+    return sameName(trimBlanks(a), trimBlanks(b));
+}
+
+void IniFile::refuse(const QString &why) const
+{
+    throw Error(QStringLiteral("Cannot write to %1: %2").arg(describePath(), why));
+}
+
+QString IniFile::checkedSectionName(const QString &section) const
+{
     // Each refusal stops a write that would read back as something else, or
     // that would plant lines (keys, sections) the caller never asked for.
     if (hasLineBreak(section))
         refuse(QStringLiteral("the section name '%1' holds a line break").arg(section));
     if (section.contains(u']'))
         refuse(QStringLiteral("the section name '%1' holds \"]\"").arg(section));
-    if (sectionName.isEmpty())
+    const QString name = trimBlanks(section).toString();
+    if (name.isEmpty())
         refuse(QStringLiteral("the section name is empty"));
+    return name;
+}
+
+void IniFile::stage(Operation op)
+{
+    const QString why = op.applyTo(m_content);
+    if (!why.isEmpty())
+        refuse(why);
+    m_operations.append(std::move(op));
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString sectionName = checkedSectionName(section);
+    const QString keyName = trimBlanks(key).toString();
     if (hasLineBreak(key))
         refuse(QStringLiteral("the key name '%1' holds a line break").arg(key));
     if (key.contains(u'='))
@@ -779,23 +800,65 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         refuse(QStringLiteral("the key name '%1' begins with \"%2\"").arg(key, keyName.front()));
     if (hasLineBreak(value))
         refuse(QStringLiteral("the value of key '%1' holds a line break").arg(key));
-
-    Operation op;
-    op.kind = Operation::Kind::SetValue;
-    op.section = sectionName;
-    op.key = keyName;
-    op.value = value;
-    op.applyTo(m_content);
-    m_operations.append(std::move(op));
+    stage({Operation::Kind::SetValue, sectionName, keyName, value});
 }
 
-void IniFile::Operation::applyTo(Content &content) const
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    // A name that no line can hold matches no line: there is nothing to remove.
+    const QString sectionName = trimBlanks(section).toString();
+    const QString keyName = trimBlanks(key).toString();
+    if (sectionName.isEmpty() || keyName.isEmpty())
+        return;
+    stage({Operation::Kind::RemoveKey, sectionName, keyName, {}});
+}
+
+void IniFile::removeSection(const QString &section)
+{
+    const QString sectionName = trimBlanks(section).toString();
+    if (sectionName.isEmpty())
+        return;
+    stage({Operation::Kind::RemoveSection, sectionName, {}, {}});
+}
+
+void IniFile::renameSection(const QString &from, const QString &to)
+{
+    const QString newName = checkedSectionName(to);
+    stage({Operation::Kind::RenameSection, checkedSectionName(from), newName, {}});
+}
+
+void IniFile::addSection(const QString &name)
+{
+    stage({Operation::Kind::AddSection, checkedSectionName(name), {}, {}});
+}
+
+void IniFile::requireSection(const QString &name)
+{
+    stage({Operation::Kind::RequireSection, checkedSectionName(name), {}, {}});
+}
+
+QString IniFile::Operation::applyTo(Content &content) const
 {
     switch (kind) {
     case Kind::SetValue:
         content.setValue(section, key, value);
         break;
+    case Kind::RemoveKey:
+        content.removeKey(section, key);
+        break;
+    case Kind::RemoveSection:
+        content.removeSection(section);
+        break;
+    case Kind::RenameSection:
+        return content.renameSection(section, key);
+    case Kind::AddSection:
+        return content.addSection(section);
+    case Kind::RequireSection:
+        if (content.findSection(section) < 0)
+            return QStringLiteral("there is no section '%1'").arg(section);
+        break;
     }
+    return {};
 }
 
 void IniFile::Content::setValue(const QString &sectionName, const QString &keyName, const QString &value)
@@ -833,6 +896,74 @@ void IniFile::Content::setValue(const QString &sectionName, const QString &keyNa
             last = i;
     }
     insertLine(last + 1, keyName + QLatin1Char('=') + written);
+}
+
+void IniFile::Content::removeKey(const QString &sectionName, const QString &keyName)
+{
+    const qsizetype header = findSection(sectionName);
+    if (header < 0)
+        return;
+    for (qsizetype at; (at = findKey(header, keyName)) >= 0;)
+        lines.remove(at);
+}
+
+namespace {
+bool isComment(const QString &text)
+{
+    return parse(text).kind == Kind::Comment;
+}
+} // namespace
+
+void IniFile::Content::removeSection(const QString &sectionName)
+{
+    for (qsizetype header; (header = findSection(sectionName)) >= 0;) {
+        qsizetype begin = header;
+        while (begin > 0 && isComment(lines.at(begin - 1).text))
+            --begin;
+        qsizetype end = sectionEnd(header);
+        if (end < lines.size()) {
+            while (end - 1 > header && isComment(lines.at(end - 1).text))
+                --end;
+        }
+        lines.remove(begin, end - begin);
+    }
+}
+
+qsizetype IniFile::Content::findOtherSection(QStringView name, qsizetype except) const
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == except)
+            continue;
+        const Parsed p = parse(lines.at(i).text);
+        if (p.kind == Kind::Section && sameName(p.name, name))
+            return i;
+    }
+    return -1;
+}
+
+QString IniFile::Content::renameSection(const QString &from, const QString &to)
+{
+    const qsizetype header = findSection(from);
+    if (header < 0)
+        return QStringLiteral("there is no section '%1'").arg(from);
+    if (findOtherSection(to, header) >= 0)
+        return QStringLiteral("a section '%1' exists already").arg(to);
+    Line &line = lines[header];
+    const Parsed p = parse(line.text);
+    if (p.name == to)
+        return {};
+    const qsizetype at = p.name.constData() - line.text.constData();
+    line.text = line.text.left(at) + to + line.text.mid(at + p.name.size());
+    line.edited = true;
+    return {};
+}
+
+QString IniFile::Content::addSection(const QString &name)
+{
+    if (findSection(name) >= 0)
+        return QStringLiteral("a section '%1' exists already").arg(name);
+    insertLine(lines.size(), QLatin1Char('[') + name + QLatin1Char(']'));
+    return {};
 }
 
 void IniFile::Content::insertLine(qsizetype index, const QString &text)
@@ -919,8 +1050,13 @@ void IniFile::save()
     fresh.exists = now.exists;
     if (now.exists)
         fresh.load(now.bytes);
-    for (const Operation &op : std::as_const(m_operations))
-        op.applyTo(fresh);
+    for (const Operation &op : std::as_const(m_operations)) {
+        const QString why = op.applyTo(fresh);
+        if (!why.isEmpty())
+            throw Error(QStringLiteral("Cannot write %1: %2; another program changed the file meanwhile, so "
+                                       "nothing was written")
+                            .arg(shown, why));
+    }
     const QByteArray bytes = fresh.render();
 
 #ifdef Q_OS_WIN

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace velmic {
 
@@ -53,6 +54,40 @@ public:
     // key holding "=" or a line break, or a value holding a line break.
     void setValue(const QString &section, const QString &key, const QString &value);
 
+    // The staged operations below are replayed by save() like setValue, on
+    // the file as it is then. Each one that cannot apply is refused (Error)
+    // when staged, and again by save() when another writer has changed the
+    // file meanwhile so that it no longer applies; save() then writes nothing.
+
+    // Stages the removal of a key: every line of it in the section (the first
+    // section of that name), so that the key reads as missing afterwards. A
+    // missing section or key is no error: there is nothing to remove.
+    void removeKey(const QString &section, const QString &key);
+    // Stages the removal of a section: every section of that name, so that
+    // the name reads as missing afterwards (a later one would otherwise come
+    // to light). A section's lines are its header, the comment lines right
+    // above the header (no blank line between), and every line below it up
+    // to the next header, except the comment lines right above that next
+    // header, which describe it. Blank lines inside or after the section go
+    // with it. A missing section is no error.
+    void removeSection(const QString &section);
+    // Stages a new name for a section, in its header line, which keeps its
+    // place, its indentation and any text after "]". Refused when there is no
+    // section "from", or when another section already has the name "to"
+    // (case ignored, as every name). A change of letter case only is allowed.
+    void renameSection(const QString &from, const QString &to);
+    // Stages a new, empty section "[name]" at the end of the file; refused
+    // when a section of that name exists. Keys then go into it by setValue.
+    void addSection(const QString &name);
+    // Stages no change, only a condition: the section must still be there
+    // when save() replays, so that values staged for a section another
+    // writer removed meanwhile do not make a new section of their own.
+    void requireSection(const QString &name);
+
+    // Whether two names are the same to the profile functions: blanks around
+    // them ignored, and the case of a to z only.
+    static bool namesMatch(QStringView a, QStringView b);
+
     // Permissions of a file that save() creates; an existing file keeps its own.
     void setNewFilePermissions(QFileDevice::Permissions p) { m_newPerms = p; }
     // The file holds secrets (passwords): every save leaves it unreadable by
@@ -92,8 +127,13 @@ private:
         qsizetype findSection(QStringView name) const;
         qsizetype sectionEnd(qsizetype header) const;
         qsizetype findKey(qsizetype header, QStringView key) const;
+        qsizetype findOtherSection(QStringView name, qsizetype except) const;
         void insertLine(qsizetype index, const QString &text);
         void setValue(const QString &sectionName, const QString &keyName, const QString &value);
+        void removeKey(const QString &sectionName, const QString &keyName);
+        void removeSection(const QString &sectionName);
+        QString renameSection(const QString &from, const QString &to);
+        QString addSection(const QString &name);
         QByteArray encode(const QString &text) const;
         QByteArray render() const;
     };
@@ -101,14 +141,20 @@ private:
     // A staged change, replayed by save() on the file as it is then. Names are
     // checked and trimmed when staged.
     struct Operation {
-        enum class Kind { SetValue } kind = Kind::SetValue;
+        enum class Kind { SetValue, RemoveKey, RemoveSection, RenameSection, AddSection, RequireSection };
+        Kind kind = Kind::SetValue;
         QString section;
-        QString key;
+        QString key;   // the key; the new name of RenameSection
         QString value;
-        void applyTo(Content &content) const;
+        // Applies the change; returns why it cannot apply (nothing changed
+        // then), or an empty text.
+        QString applyTo(Content &content) const;
     };
 
     QString describePath() const;
+    [[noreturn]] void refuse(const QString &why) const;
+    QString checkedSectionName(const QString &section) const;
+    void stage(Operation op);
 
     QString m_path;
     Content m_content;

@@ -1,0 +1,479 @@
+#include "app/definitionsdialog.h"
+#include "app/messageboxdialogs.h"
+#include "configdb/slotsettings.h"
+#include "core/errors.h"
+#include "core/guard.h"
+#include "core/text.h"
+#include "settings/inifile.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmic {
+
+namespace {
+
+const QString kDialogCaption = QStringLiteral("ฐานข้อมูลเงินเดือน");
+
+// Messages stand over the dialog the administrator is working in.
+Dialogs &over(Dialogs &dialogs, QWidget *owner)
+{
+    if (auto *boxes = dynamic_cast<MessageBoxDialogs *>(&dialogs))
+        boxes->setOwner(owner);
+    return dialogs;
+}
+
+QString slotList(const QList<int> &slots_)
+{
+    QStringList numbers;
+    for (int s : slots_)
+        numbers << QString::number(s);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// Asks before a change that leaves the slots naming `name` without their
+// definition. question ends the text; when nothing uses the name, it is asked
+// only when askAlways. True to go on.
+bool confirmForSlots(Dialogs &dialogs, DbConnection &configDb, const QString &name, const QString &consequence,
+                     const QString &question, bool askAlways)
+{
+    QString text;
+    try {
+        const QList<int> used = SlotSettings(configDb).slotsUsing(name);
+        if (!used.isEmpty())
+            text = QStringLiteral("ฐานข้อมูลที่ %1 ใช้ %2 อยู่\n%3\n\n").arg(slotList(used), name, consequence);
+    } catch (const Error &e) {
+        // The question is still asked: the administrator decides.
+        text = QStringLiteral("ตรวจสอบไม่ได้ว่าฐานข้อมูลที่ใดใช้ %1 อยู่\n%2\n\n").arg(name, e.message());
+    }
+    if (text.isEmpty() && !askAlways)
+        return true;
+    return dialogs.messageBox(text + question, kDialogCaption, mb::IconWarning | mb::YesNo) == answer::Yes;
+}
+
+QString chooseFileWithDialog(QWidget *owner, const QString &startPath)
+{
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("เลือกไฟล์ฐานข้อมูล"), startPath,
+                                        QStringLiteral("ฐานข้อมูล Firebird (*.fdb *.gdb);;ทุกไฟล์ (*)"));
+}
+
+// A label that names its field: its buddy, and the field's accessible name.
+QLabel *labelFor(const QString &caption, QWidget *field, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(field);
+    field->setAccessibleName(caption);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- test panel
+
+ConnectionTestPanel::ConnectionTestPanel(Dialogs &dialogs, QWidget *parent) : QWidget(parent), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("testPanel"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    waitLabel = new QLabel(QStringLiteral("กำลังเชื่อมต่อ..."), this);
+    waitLabel->setObjectName(QStringLiteral("waitLabel"));
+    cancelButton = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelTestButton"));
+    cancelButton->setAccessibleName(QStringLiteral("ยกเลิกการเชื่อมต่อ"));
+    cancelButton->setAutoDefault(false);
+    row->addWidget(waitLabel);
+    row->addStretch();
+    row->addWidget(cancelButton);
+    hide();
+    connect(cancelButton, &QPushButton::clicked, this, &ConnectionTestPanel::cancel);
+    connect(&m_tester, &ConnectionTester::finished, this, &ConnectionTestPanel::finish);
+}
+
+void ConnectionTestPanel::start(const ConnectionParams &params)
+{
+    m_tester.start(params);
+    show();
+    cancelButton->setFocus();
+    emit runningChanged(true);
+}
+
+void ConnectionTestPanel::cancel()
+{
+    if (!m_tester.running())
+        return;
+    m_tester.cancel();
+    hide();
+    emit runningChanged(false);
+}
+
+void ConnectionTestPanel::finish(const ConnectionTestResult &result)
+{
+    hide();
+    emit runningChanged(false);
+    over(m_dialogs, window()).showMessage(result.message());
+    emit reported();
+}
+
+// ---------------------------------------------------------------- dialogs
+
+DefinitionsDialogBase::DefinitionsDialogBase(Dialogs &dialogs, QWidget *parent) : QDialog(parent), m_dialogs(dialogs)
+{
+    // The window's own font, as every dialog of the tool.
+    setAttribute(Qt::WA_WindowPropagation);
+}
+
+DefinitionsDialogBase::~DefinitionsDialogBase()
+{
+    // Messages go back to the window that opened this dialog.
+    if (parentWidget())
+        over(m_dialogs, parentWidget()->window());
+}
+
+Dialogs &DefinitionsDialogBase::dialogs() { return over(m_dialogs, this); }
+
+void DefinitionsDialogBase::guarded(const std::function<void()> &handler) { runGuarded(dialogs(), handler); }
+
+// ---------------------------------------------------------------- form
+
+DefinitionForm::DefinitionForm(ConnectionDefinitions &defs, const QString &originalName, DbConnection &configDb,
+                               Dialogs &dialogs, ChooseFile chooseFile, QWidget *parent)
+    : DefinitionsDialogBase(dialogs, parent), m_defs(defs), m_configDb(configDb), m_chooseFile(std::move(chooseFile)),
+      m_originalName(originalName)
+{
+    setObjectName(QStringLiteral("DefinitionForm"));
+    m_readOnly = !originalName.isEmpty() && ConnectionDefinitions::isProtected(originalName);
+    if (!originalName.isEmpty())
+        m_original = m_defs.read(originalName);
+    else
+        m_original.driverId = driverIdOf(DatabaseKind::SqlServer);
+    build();
+}
+
+void DefinitionForm::build()
+{
+    setWindowTitle(m_readOnly                   ? QStringLiteral("%1 (อ่านอย่างเดียว)").arg(m_originalName)
+                       : m_originalName.isEmpty() ? QStringLiteral("เพิ่มฐานข้อมูลเงินเดือน")
+                                                  : QStringLiteral("แก้ไขฐานข้อมูลเงินเดือน"));
+    auto *form = new QFormLayout;
+    auto edit = [this](const char *name, const QString &value, const char *key) {
+        auto *e = new QLineEdit(value, this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(m_readOnly);
+        // The file's own key, for administrators who know the file.
+        e->setToolTip(QString::fromLatin1(key));
+        return e;
+    };
+
+    // A field and its label; rowLayout holds the field with what stands beside it.
+    auto addRow = [this, form](const QString &caption, QWidget *field, QLayout *rowLayout = nullptr) {
+        QLabel *label = labelFor(caption, field, this);
+        if (rowLayout)
+            form->addRow(label, rowLayout);
+        else
+            form->addRow(label, field);
+        return label;
+    };
+
+    nameEdit = edit("nameEdit", m_original.name, "[...]");
+    nameLabel = addRow(QStringLiteral("ชื่อ"), nameEdit);
+
+    kindList = new QComboBox(this);
+    kindList->setObjectName(QStringLiteral("kindList"));
+    kindList->addItem(QStringLiteral("SQL Server"), int(DatabaseKind::SqlServer));
+    kindList->addItem(QStringLiteral("Firebird"), int(DatabaseKind::Firebird));
+    if (m_original.kind() == DatabaseKind::Other && !isBlankCtl(m_original.driverId)) {
+        // A driver this tool does not carry is shown as written and kept.
+        kindList->addItem(m_original.driverId, int(DatabaseKind::Other));
+    }
+    kindList->setCurrentIndex(kindList->findData(int(m_original.kind())));
+    kindList->setEnabled(!m_readOnly);
+    kindList->setToolTip(QStringLiteral("DriverID"));
+    kindLabel = addRow(QStringLiteral("ชนิดฐานข้อมูล"), kindList);
+
+    serverEdit = edit("serverEdit", m_original.server, "Server");
+    serverLabel = addRow(QStringLiteral("เซิร์ฟเวอร์"), serverEdit);
+
+    databaseEdit = edit("databaseEdit", m_original.database, "Database");
+    databaseFileButton = new QPushButton(QStringLiteral("..."), this);
+    databaseFileButton->setObjectName(QStringLiteral("databaseFileButton"));
+    databaseFileButton->setAccessibleName(QStringLiteral("เลือกไฟล์ฐานข้อมูล"));
+    databaseFileButton->setToolTip(databaseFileButton->accessibleName());
+    databaseFileButton->setAutoDefault(false);
+    databaseFileButton->setFixedWidth(31);
+    databaseFileButton->setEnabled(!m_readOnly);
+    auto *databaseRow = new QHBoxLayout;
+    databaseRow->addWidget(databaseEdit);
+    databaseRow->addWidget(databaseFileButton);
+    databaseLabel = addRow(QStringLiteral("ฐานข้อมูล"), databaseEdit, databaseRow);
+
+    userNameEdit = edit("userNameEdit", m_original.userName, "User_Name");
+    userNameLabel = addRow(QStringLiteral("ชื่อผู้ใช้งาน"), userNameEdit);
+
+    passwordEdit = edit("passwordEdit", m_original.password, "Password");
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    showPasswordBox = new QCheckBox(QStringLiteral("แสดงรหัสลับ"), this);
+    showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
+    auto *passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(passwordEdit);
+    passwordRow->addWidget(showPasswordBox);
+    passwordLabel = addRow(QStringLiteral("รหัสลับ"), passwordEdit, passwordRow);
+
+    osAuthentBox = new QCheckBox(QStringLiteral("เข้าระบบด้วยบัญชีผู้ใช้ของระบบปฏิบัติการ"), this);
+    osAuthentBox->setObjectName(QStringLiteral("osAuthentBox"));
+    osAuthentBox->setToolTip(QStringLiteral("OSAuthent"));
+    osAuthentBox->setChecked(m_original.signsInWithOsAccount());
+    osAuthentBox->setEnabled(!m_readOnly);
+    form->addRow(QString(), osAuthentBox);
+
+    testPanel = new ConnectionTestPanel(dialogs(), this);
+    testButton = new QPushButton(QStringLiteral("ทดสอบการเชื่อมต่อ"), this);
+    testButton->setObjectName(QStringLiteral("testButton"));
+    testButton->setAutoDefault(false);
+    saveButton = new QPushButton(QStringLiteral("บันทึก"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setDefault(!m_readOnly);
+    saveButton->setVisible(!m_readOnly);
+    cancelButton = new QPushButton(m_readOnly ? QStringLiteral("ปิด") : QStringLiteral("ยกเลิก"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(testButton);
+    buttons->addStretch();
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(testPanel);
+    layout->addLayout(buttons);
+    setMinimumWidth(480);
+
+    const QList<QWidget *> order = {nameEdit,       kindList,        serverEdit,   databaseEdit, databaseFileButton,
+                                    userNameEdit,   passwordEdit,    showPasswordBox, osAuthentBox, testButton,
+                                    saveButton,     cancelButton};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(kindList, &QComboBox::currentIndexChanged, this, &DefinitionForm::showKind);
+    connect(osAuthentBox, &QCheckBox::toggled, this, &DefinitionForm::showKind);
+    connect(showPasswordBox, &QCheckBox::toggled, this, [this](bool on) {
+        passwordEdit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    connect(databaseFileButton, &QPushButton::clicked, this, [this] { guarded([this] { chooseDatabaseFile(); }); });
+    connect(testButton, &QPushButton::clicked, this, [this] { guarded([this] { test(); }); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(testPanel, &ConnectionTestPanel::runningChanged, testButton, &QWidget::setDisabled);
+    showKind();
+}
+
+void DefinitionForm::showKind()
+{
+    const auto kind = kindList->currentIndex() >= 0 ? DatabaseKind(kindList->currentData().toInt()) : DatabaseKind::Other;
+    // Only a Firebird database is a file to choose; only SQL Server signs in
+    // with the operating-system account, which then needs no login here.
+    databaseFileButton->setVisible(kind == DatabaseKind::Firebird);
+    serverEdit->setPlaceholderText(kind == DatabaseKind::Firebird ? QStringLiteral("ว่างไว้เมื่อไฟล์อยู่ในเครื่องนี้")
+                                   : kind == DatabaseKind::SqlServer ? QStringLiteral("ชื่อเครื่อง หรือ ชื่อเครื่อง,พอร์ต")
+                                                                     : QString());
+    osAuthentBox->setVisible(kind == DatabaseKind::SqlServer);
+    const bool osAccount = kind == DatabaseKind::SqlServer && osAuthentBox->isChecked();
+    userNameEdit->setEnabled(!osAccount);
+    passwordEdit->setEnabled(!osAccount);
+}
+
+ConnectionDefinition DefinitionForm::edited() const
+{
+    ConnectionDefinition d = m_original;
+    d.name = nameEdit->text();
+    // No kind shown (the file names none): DriverID stays as it is.
+    if (kindList->currentIndex() >= 0)
+        d.setKind(DatabaseKind(kindList->currentData().toInt()));
+    d.server = serverEdit->text();
+    d.database = databaseEdit->text();
+    d.userName = userNameEdit->text();
+    d.password = passwordEdit->text();
+    if (d.kind() == DatabaseKind::SqlServer)
+        d.setSignInWithOsAccount(osAuthentBox->isChecked());
+    return d;
+}
+
+void DefinitionForm::save()
+{
+    if (m_readOnly)
+        return;
+    const ConnectionDefinition now = edited();
+    const QString why = m_defs.refusal(m_originalName, now);
+    if (!why.isEmpty()) {
+        dialogs().showMessage(why);
+        return;
+    }
+    const QString newName = trimCtl(now.name);
+    if (!m_originalName.isEmpty() && !IniFile::namesMatch(m_originalName, newName)
+        && !confirmForSlots(dialogs(), m_configDb, m_originalName,
+                            QStringLiteral("เมื่อเปลี่ยนชื่อแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
+                            QStringLiteral("ต้องการเปลี่ยนชื่อ %1 เป็น %2 หรือไม่").arg(m_originalName, newName), false))
+        return;
+    m_defs.save(m_originalName, m_original, now);
+    m_savedName = newName;
+    accept();
+}
+
+void DefinitionForm::test()
+{
+    testPanel->start(m_defs.testParams(m_originalName, edited()));
+}
+
+void DefinitionForm::chooseDatabaseFile()
+{
+    const QString current = databaseEdit->text().trimmed();
+    const QString start = current.isEmpty() ? QDir::homePath() : current;
+    const QString chosen = m_chooseFile ? m_chooseFile(this, start) : chooseFileWithDialog(this, start);
+    if (!chosen.isEmpty())
+        databaseEdit->setText(QDir::toNativeSeparators(chosen));
+}
+
+// ---------------------------------------------------------------- list dialog
+
+DefinitionsDialog::DefinitionsDialog(const QString &defsPath, DbConnection &configDb, Dialogs &dialogs,
+                                     QWidget *parent)
+    : DefinitionsDialogBase(dialogs, parent), m_defs(defsPath), m_configDb(configDb)
+{
+    setObjectName(QStringLiteral("DefinitionsDialog"));
+    build();
+    guarded([this] { reload(); });
+}
+
+void DefinitionsDialog::build()
+{
+    setWindowTitle(kDialogCaption);
+    definitionList = new QListWidget(this);
+    definitionList->setObjectName(QStringLiteral("definitionList"));
+    listLabel = labelFor(QStringLiteral("รายชื่อฐานข้อมูล"), definitionList, this);
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    addButton = button("addButton", QStringLiteral("เพิ่ม"));
+    editButton = button("editButton", QStringLiteral("แก้ไข"));
+    removeButton = button("removeButton", QStringLiteral("ลบ"));
+    testButton = button("testButton", QStringLiteral("ทดสอบ"));
+    closeButton = button("closeButton", QStringLiteral("ปิด"));
+    testPanel = new ConnectionTestPanel(dialogs(), this);
+
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {addButton, editButton, removeButton, testButton})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addWidget(listLabel);
+    listColumn->addWidget(definitionList);
+    listColumn->addWidget(testPanel);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(listColumn, 1);
+    layout->addLayout(buttons);
+    resize(460, 320);
+
+    const QList<QWidget *> order = {definitionList, addButton, editButton, removeButton, testButton, closeButton};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(definitionList, &QListWidget::currentRowChanged, this, &DefinitionsDialog::updateButtons);
+    connect(definitionList, &QListWidget::itemActivated, this, [this] { guarded([this] { editDefinition(); }); });
+    connect(addButton, &QPushButton::clicked, this, [this] { guarded([this] { addDefinition(); }); });
+    connect(editButton, &QPushButton::clicked, this, [this] { guarded([this] { editDefinition(); }); });
+    connect(removeButton, &QPushButton::clicked, this, [this] { guarded([this] { removeDefinition(); }); });
+    connect(testButton, &QPushButton::clicked, this, [this] { guarded([this] { testDefinition(); }); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(testPanel, &ConnectionTestPanel::runningChanged, this, &DefinitionsDialog::updateButtons);
+}
+
+QString DefinitionsDialog::selectedName() const
+{
+    const QListWidgetItem *item = definitionList->currentItem();
+    return item ? item->text() : QString();
+}
+
+void DefinitionsDialog::reload(const QString &select)
+{
+    const QString keep = select.isEmpty() ? selectedName() : select;
+    const int row = definitionList->currentRow();
+    definitionList->clear();
+    const QStringList names = m_defs.names();
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, definitionList);
+        if (ConnectionDefinitions::isProtected(name)) {
+            item->setToolTip(QStringLiteral("ฐานข้อมูลของโปรแกรม: ดูได้อย่างเดียว"));
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    const qsizetype at = names.indexOf(keep);
+    // A removed entry's place goes to the entry after it.
+    definitionList->setCurrentRow(at >= 0 ? int(at) : qMin(row, definitionList->count() - 1));
+    updateButtons();
+}
+
+void DefinitionsDialog::updateButtons()
+{
+    const QString name = selectedName();
+    const bool chosen = !name.isEmpty();
+    const bool isProtected = ConnectionDefinitions::isProtected(name);
+    editButton->setEnabled(chosen);
+    editButton->setText(chosen && isProtected ? QStringLiteral("ดู") : QStringLiteral("แก้ไข"));
+    removeButton->setEnabled(chosen && !isProtected);
+    testButton->setEnabled(chosen && !testPanel->running());
+}
+
+void DefinitionsDialog::openFormFor(const QString &name)
+{
+    auto *form = new DefinitionForm(m_defs, name, m_configDb, dialogs(), chooseDatabaseFile, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_form = form;
+    connect(form, &QDialog::accepted, this, [this, form] { guarded([this, form] { reload(form->savedName()); }); });
+    form->open();
+}
+
+void DefinitionsDialog::addDefinition() { openFormFor(QString()); }
+
+void DefinitionsDialog::editDefinition()
+{
+    const QString name = selectedName();
+    if (!name.isEmpty())
+        openFormFor(name);
+}
+
+void DefinitionsDialog::removeDefinition()
+{
+    const QString name = selectedName();
+    if (name.isEmpty())
+        return;
+    if (ConnectionDefinitions::isProtected(name))
+        m_defs.remove(name); // refused with its message
+    if (!confirmForSlots(dialogs(), m_configDb, name,
+                         QStringLiteral("เมื่อลบแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
+                         QStringLiteral("ต้องการลบ %1 หรือไม่").arg(name), true))
+        return;
+    m_defs.remove(name);
+    reload();
+}
+
+void DefinitionsDialog::testDefinition()
+{
+    const QString name = selectedName();
+    if (!name.isEmpty())
+        testPanel->start(m_defs.testParams(name, m_defs.read(name)));
+}
+
+} // namespace velmic
