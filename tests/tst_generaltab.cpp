@@ -513,7 +513,7 @@ private slots:
     {
         Setup s;
         SettingsWindow &f = s.start();
-        const QList<QWidget *> order = {f.payrollDbList, f.docFolderList, f.portEdit, f.slotList, f.displayNameThEdit, f.slotCountEdit,
+        const QList<QWidget *> order = {f.payrollDbList, f.payrollDbsButton, f.docFolderList, f.portEdit, f.slotList, f.displayNameThEdit, f.slotCountEdit,
                                         f.displayNameEnEdit, f.shortNameEdit, f.pictureFolderEdit, f.pictureFolderButton, f.leaveLinkEdit, f.failedLoginLimitEdit};
         f.show();
         QApplication::setActiveWindow(&f);
