@@ -6,7 +6,7 @@
 #   scripts/test-package.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
