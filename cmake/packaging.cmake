@@ -46,7 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Loaded at run time, so no library dependency names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-ibase, libqt6sql6-odbc, firebird3.0-server-core, libfbclient2, tdsodbc, unixodbc, fonts-thai-tlwg, passwd")
+    "libqt6sql6-ibase, libqt6sql6-odbc, firebird3.0-server-core, libfbclient2, tdsodbc, unixodbc, fonts-tlwg-garuda, passwd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
