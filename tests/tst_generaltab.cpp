@@ -507,6 +507,14 @@ private slots:
         f.shortNameEdit->setCursorPosition(1);
         QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(f.shortNameEdit->text(), QStringLiteral("A12BC"));
+        // The limit counts characters: a character outside the BMP is one,
+        // and is never cut in half.
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        f.shortNameEdit->setText(QStringLiteral("ABC"));
+        f.shortNameEdit->end(false);
+        QApplication::clipboard()->setText(emoji + emoji + emoji);
+        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("ABC") + emoji + emoji);
     }
 
     void keyboardOrderAndLabels()

@@ -1,4 +1,5 @@
 #include "app/fields.h"
+#include "core/text.h"
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QInputMethodEvent>
@@ -61,22 +62,12 @@ void limitTypedLength(QLineEdit *edit, int maxChars)
         const QString old = texts->now == now ? texts->before : texts->now;
         texts->before = old;
         texts->now = now;
-        if (now.size() <= maxChars)
+        qsizetype cursor = 0;
+        const QString limited = limitedEdit(old, now, maxChars, &cursor);
+        if (limited == now)
             return;
-        qsizetype p = 0;
-        const qsizetype shorter = std::min(old.size(), now.size());
-        while (p < shorter && old.at(p) == now.at(p))
-            ++p;
-        qsizetype s = 0;
-        while (s < shorter - p && old.at(old.size() - 1 - s) == now.at(now.size() - 1 - s))
-            ++s;
-        const QString inserted = now.mid(p, now.size() - p - s);
-        const qsizetype kept = p + s;
-        const qsizetype room = std::max<qsizetype>(0, maxChars - kept);
-        if (inserted.size() <= room)
-            return;
-        edit->setText(old.left(p) + inserted.left(room) + old.right(s));
-        edit->setCursorPosition(int(p + room));
+        edit->setText(limited);
+        edit->setCursorPosition(int(cursor));
     });
 }
 

@@ -9,7 +9,8 @@ namespace velmic {
 // through, as the service's own settings screens always did.
 void makeDigitsOnly(QLineEdit *edit);
 
-// Limits what the administrator types or pastes to maxChars; a longer text
+// Limits what the administrator types or pastes to maxChars characters (a
+// surrogate pair is one, never split); a longer text
 // that the program sets is shown whole.
 void limitTypedLength(QLineEdit *edit, int maxChars);
 

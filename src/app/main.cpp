@@ -66,7 +66,6 @@ int main(int argc, char *argv[])
         });
         velmic::SettingsWindow w(ctx, dialogs);
         window = &w;
-        dialogs.setOwner(&w);
         if (!endingSignal) {
             w.show();
             rc = app.exec();

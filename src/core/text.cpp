@@ -98,10 +98,8 @@ QString limitedEdit(const QString &before, const QString &after, qsizetype maxCh
     QString result;
     result.reserve(kept[0].size() + fits.size() + kept[1].size());
     result.append(kept[0]).append(fits).append(kept[1]);
-    // A text already too long before the edit keeps its first characters.
-    result = leftCodePoints(result, maxChars);
     if (cursor)
-        *cursor = std::min(head + fits.size(), result.size());
+        *cursor = head + fits.size();
     return result;
 }
 

@@ -34,7 +34,9 @@ QString fitToCodePoints(const QString &s, qsizetype n);
 // inserted (the part between what the two texts share at their start and at
 // their end) keeps as many of its characters as fit, a surrogate pair never
 // split, and cursor (when given) receives the place right after them; else
-// after is returned as it is and cursor is left alone.
+// after is returned as it is and cursor is left alone. Only what the edit
+// inserted is cut: a text that was already longer (one the program set) keeps
+// the rest of its characters.
 QString limitedEdit(const QString &before, const QString &after, qsizetype maxChars, qsizetype *cursor = nullptr);
 
 // Strict conversion of a whole decimal number (optional sign) within the
