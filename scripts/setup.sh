@@ -6,8 +6,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 shift || true
 
+# firebird3.0-server: the tests start servers of their own with its program;
+# its service is neither started nor enabled here (setup-server.sh does that).
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
-          libqt6sql6-ibase libqt6sql6-odbc firebird3.0-server-core firebird3.0-utils
+          libqt6sql6-ibase libqt6sql6-odbc firebird3.0-server-core firebird3.0-server firebird3.0-utils
           libfbclient2 tdsodbc unixodbc fonts-thai-tlwg fonts-tlwg-garuda xvfb xauth libgl-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -18,7 +20,20 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   echo "Installing: ${missing[*]}"
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Services of packages installed here are not started (Debian's policy-rc.d).
+  guard=0
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+    "${as_root[@]}" chmod 755 /usr/sbin/policy-rc.d
+    guard=1
+  fi
+  rc=0
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+  if ((guard)); then "${as_root[@]}" rm -f /usr/sbin/policy-rc.d; fi
+  ((rc == 0)) || exit "$rc"
+  if [[ " ${missing[*]} " == *" firebird3.0-server "* ]] && command -v systemctl >/dev/null; then
+    "${as_root[@]}" systemctl disable firebird3.0 >/dev/null 2>&1 || true
+  fi
 fi
 
 cmake -S "$here" -B "$build" -G Ninja "$@" >/dev/null

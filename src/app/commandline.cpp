@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 #include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
 
 namespace velmic {
 
@@ -24,7 +26,14 @@ QString usage(const QString &program)
                "  -v, --version          Show the version and exit.\n"
                "  -platform <name>       Qt window-system platform (for example xcb, wayland, offscreen).\n"
                "  -display <display>     X display to open the window on.\n"
-               "  -style <style>         Qt widget style.\n")
+               "  -style <style>         Qt widget style.\n"
+               "\n"
+               "Commands:\n"
+               "  register-server --server <host[/port]> --database <alias or path> --user <name>\n"
+               "                         Point the VLMCWEB definition at the configuration database\n"
+               "                         on a Firebird server; the user's password is read from the\n"
+               "                         first line of standard input. Keys that already hold these\n"
+               "                         values are left as they are.\n")
         .arg(program);
 }
 
@@ -34,6 +43,28 @@ CommandLine parseCommandLine(const QStringList &args)
 {
     CommandLine cl;
     const QString program = args.isEmpty() ? QStringLiteral("configvelmic") : QFileInfo(args.first()).fileName();
+    auto fail = [&](const QString &what) {
+        cl.action = CommandLine::Action::Error;
+        cl.text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, what);
+        return cl;
+    };
+    if (args.size() > 1 && args.at(1) == u"register-server") {
+        cl.action = CommandLine::Action::RegisterServer;
+        for (qsizetype i = 2; i < args.size(); ++i) {
+            const QString &a = args.at(i);
+            QString *into = a == u"--server" ? &cl.server
+                            : a == u"--database" ? &cl.database
+                            : a == u"--user" ? &cl.user : nullptr;
+            if (!into)
+                return fail(QStringLiteral("register-server: unknown argument '%1'").arg(a));
+            if (i + 1 >= args.size() || args.at(i + 1).trimmed().isEmpty())
+                return fail(QStringLiteral("register-server: option %1 needs a value").arg(a));
+            *into = args.at(++i);
+        }
+        if (cl.server.isEmpty() || cl.database.isEmpty() || cl.user.isEmpty())
+            return fail(QStringLiteral("register-server needs --server, --database and --user"));
+        return cl;
+    }
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == u"-h" || a == u"--help") {
@@ -66,6 +97,16 @@ CommandLine parseCommandLine(const QStringList &args)
         return cl;
     }
     return cl;
+}
+
+QString readPasswordLine()
+{
+    QTextStream in(stdin);
+    in.setEncoding(QStringConverter::Utf8);
+    QString line = in.readLine();
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
 }
 
 QString missingDisplayMessage(const CommandLine &cl, const QString &display, const QString &waylandDisplay)

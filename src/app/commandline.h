@@ -7,14 +7,21 @@ namespace velmic {
 // What the command line asks for. The tool takes no arguments of its own
 // beyond these; Qt's window-system options pass through to Qt.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error } action = Action::Run;
+    enum class Action { Run, Help, Version, Error, RegisterServer } action = Action::Run;
     QString text; // what to print for Help, Version and Error
+    // register-server: where the VLMCWEB definition is to point. The password
+    // comes on standard input, never on the command line (which others see).
+    QString server, database, user;
     // A window-system platform named by -platform or QT_QPA_PLATFORM.
     bool platformNamed = false;
 };
 
 // args as main() receives them, the program's name first.
 CommandLine parseCommandLine(const QStringList &args);
+
+// Reads the server user's password for register-server: the first line of
+// standard input, without its line break.
+QString readPasswordLine();
 
 // The one line printed when the window cannot open for want of a display;
 // empty when a display (or a named platform) is there.

@@ -4,11 +4,46 @@
 #include "app/terminationsignals.h"
 #include "app/toolbar.h"
 #include "configdb/firebirdlock.h"
+#include "core/errors.h"
+#include "settings/conndefs.h"
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QFileInfo>
+#include <QFile>
 #include <cstdio>
+
+namespace {
+
+// A relative path (a relocatable build's) is taken from the program folder.
+QString connectionDefinitionsPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(VELMIC_CONNDEFS_PATH));
+}
+
+// Run by the server set-up script: the definitions file is changed through
+// the same lock and atomic replacement as every other change of the tool.
+int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
+{
+    QCoreApplication app(argc, argv);
+    const QString defsPath = connectionDefinitionsPath();
+    try {
+        const velmic::Credentials login{cl.user, velmic::readPasswordLine()};
+        if (login.password.isEmpty()) {
+            std::fputs("register-server: no password on standard input\n", stderr);
+            return 2;
+        }
+        const bool changed = velmic::registerConfigDbOnServer(defsPath, cl.server, cl.database, login);
+        std::printf("%s: [VLMCWEB] %s\n", QFile::encodeName(defsPath).constData(),
+                    changed ? "now points at the server" : "already points at the server; unchanged");
+        return 0;
+    } catch (const velmic::Error &e) {
+        std::fprintf(stderr, "register-server: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,6 +62,8 @@ int main(int argc, char *argv[])
     case velmic::CommandLine::Action::Error:
         std::fputs(cl.text.toLocal8Bit().constData(), stderr);
         return 2;
+    case velmic::CommandLine::Action::RegisterServer:
+        return registerServer(argc, argv, cl);
     case velmic::CommandLine::Action::Run:
         break;
     }
@@ -41,8 +78,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(velmic::applicationIcon());
     const QString programDir = QCoreApplication::applicationDirPath();
-    // A relative path (a relocatable build's) is taken from the program folder.
-    const QString connDefsPath = QDir(programDir).absoluteFilePath(QStringLiteral(VELMIC_CONNDEFS_PATH));
+    const QString connDefsPath = connectionDefinitionsPath();
     const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, connDefsPath);
     velmic::useSharedLockFolder(ctx);
     velmic::MessageBoxDialogs dialogs(
@@ -71,7 +107,9 @@ int main(int argc, char *argv[])
             rc = app.exec();
         }
     }
-    // The window has closed its databases, so the engine has let go of them.
+    // The window has closed its databases, so the engine has let go of them;
+    // a lock file it made meanwhile must not stay root's alone.
+    velmic::mendLockFileOwnership();
     if (endingSignal)
         velmic::TerminationSignals::endBy(endingSignal);
     return rc;

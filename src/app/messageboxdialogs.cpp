@@ -108,13 +108,15 @@ void MessageBoxDialogs::runLongWork(const QString &text, const std::function<voi
             progress.setLabelText(QStringLiteral("กำลังยกเลิก..."));
             cancel();
         });
+        // Work that counts nothing (a wait for a server) shows its text alone.
         QTimer count;
-        QObject::connect(&count, &QTimer::timeout, &progress, [&] {
-            if (!cancelled)
-                progress.setLabelText(
-                    QStringLiteral("%1\nตรวจแล้ว %2 โฟลเดอร์").arg(text).arg(progressCount ? progressCount() : 0));
-        });
-        count.start(100);
+        if (progressCount) {
+            QObject::connect(&count, &QTimer::timeout, &progress, [&] {
+                if (!cancelled)
+                    progress.setLabelText(QStringLiteral("%1\nตรวจแล้ว %2 โฟลเดอร์").arg(text).arg(progressCount()));
+            });
+            count.start(100);
+        }
         progress.show();
         if (!thread->isFinished())
             loop.exec();

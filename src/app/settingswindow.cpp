@@ -272,7 +272,7 @@ void SettingsWindow::startUp()
     DocTypeEditor &rules = docTypeTab->editor();
     rules.changesPending = false;
     rules.rulesActive = false;
-    m_configDb.open();
+    m_configDb.open(&m_dialogs);
     m_configDb.ensureTables();
     payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
     fillGeneralTab();

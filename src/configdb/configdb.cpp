@@ -1,13 +1,21 @@
 #include "configdb/configdb.h"
+#include "configdb/connectiontest.h"
+#include "core/dialogs.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "settings/conndefs.h"
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #ifdef Q_OS_UNIX
@@ -29,11 +37,13 @@ constexpr QFile::Permissions kDatabasePermissions =
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-ConnectionParams configDbParams(const QString &dbPath, const Credentials &login)
+ConnectionParams configDbParams(const QString &dbPath, const Credentials &login, const QString &server = {})
 {
     ConnectionParams params;
     params.add(QStringLiteral("DriverID"), QStringLiteral("FB"));
     params.add(QStringLiteral("Database"), dbPath);
+    if (!server.isEmpty())
+        params.add(QStringLiteral("Server"), server);
     params.add(QStringLiteral("User_Name"), login.user);
     params.add(QStringLiteral("Password"), login.password);
     params.add(QStringLiteral("ExtendedMetadata"), QStringLiteral("True"));
@@ -259,6 +269,92 @@ private:
     int m_fd = -1;
 };
 
+// The engine's words when another process holds the file the embedded engine
+// wants (the service, or a second copy of the tool).
+bool heldByAnotherProcess(const QString &engineText)
+{
+    return engineText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive);
+}
+
+QString explainEmbeddedFailure(const QString &engineText, const QString &dbPath)
+{
+    if (!heldByAnotherProcess(engineText))
+        return engineText;
+    return QStringLiteral("ฐานข้อมูลการตั้งค่า \"%1\" ถูกเปิดใช้อยู่โดยโปรแกรมอื่น (เช่น เว็บเซอร์วิส หรือโปรแกรมนี้อีกหน้าต่างหนึ่ง)\n"
+                          "ฐานข้อมูลที่เปิดโดยตรงจากไฟล์ เปิดได้ทีละโปรแกรมเท่านั้น: ปิดโปรแกรมนั้นก่อน "
+                          "หรือให้ทุกโปรแกรมใช้ฐานข้อมูลร่วมกันผ่าน Firebird server "
+                          "(คำสั่ง configvelmic-setup-server ดูหัวข้อ \"Sharing the configuration database\" ใน README)\n\n%2")
+        .arg(QDir::toNativeSeparators(dbPath), engineText);
+}
+
+// A connect to a server tried on a worker thread: the answer, or the wait
+// given up on by the window (cancelled) or by the clock.
+struct ServerProbe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool cancelled = false;
+    QString failure; // the server's refusal; empty when it let us in
+};
+
+// Connects with params on a worker thread and waits for the answer while the
+// calling thread's window stays responsive (through dialogs, when given).
+// Returns why the connection cannot be used; empty when the server let us in.
+QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, const QString &server)
+{
+    static std::atomic<quint64> counter{0};
+    auto probe = std::make_shared<ServerProbe>();
+    auto wait = [&] {
+        {
+            std::lock_guard lock(probe->mutex);
+            if (probe->cancelled)
+                return;
+        }
+        const QString name = QStringLiteral("configDbServerProbe_%1").arg(++counter);
+        startConnectWorker([probe, params, name] {
+            QString failure;
+            {
+                DbConnection conn(name);
+                conn.setParams(params);
+                try {
+                    conn.connect();
+                } catch (const Error &e) {
+                    failure = e.message();
+                }
+            }
+            std::lock_guard lock(probe->mutex);
+            probe->answered = true;
+            probe->failure = failure;
+            probe->changed.notify_all();
+        });
+        std::unique_lock lock(probe->mutex);
+        probe->changed.wait_for(lock, std::chrono::milliseconds(ConfigDatabase::ServerAnswerTimeoutMs),
+                                [&] { return probe->answered || probe->cancelled; });
+    };
+    auto cancel = [probe] {
+        std::lock_guard lock(probe->mutex);
+        probe->cancelled = true;
+        probe->changed.notify_all();
+    };
+    if (dialogs)
+        dialogs->runLongWork(QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), wait,
+                             {}, cancel);
+    else
+        wait();
+
+    std::lock_guard lock(probe->mutex);
+    if (probe->answered)
+        return probe->failure;
+    if (probe->cancelled)
+        return QStringLiteral("ยกเลิกการเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ \"%1\" แล้ว "
+                              "จึงแก้ไขการตั้งค่าไม่ได้จนกว่าจะเปิดโปรแกรมใหม่")
+            .arg(server);
+    return QStringLiteral("เซิร์ฟเวอร์ฐานข้อมูล \"%1\" ไม่ตอบภายใน %2 วินาที: ตรวจสอบว่า Firebird server ทำงานอยู่ "
+                          "เปิดรับการเชื่อมต่อจากเครื่องนี้ และค่า Server ในส่วน [VLMCWEB] ของไฟล์การเชื่อมต่อถูกต้อง")
+        .arg(server)
+        .arg(ConfigDatabase::ServerAnswerTimeoutMs / 1000);
+}
+
 } // namespace
 
 ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionName)
@@ -266,12 +362,17 @@ ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionN
 {
 }
 
-void ConfigDatabase::open()
+void ConfigDatabase::open(Dialogs *dialogs)
 {
     const QString dbPath = databasePath();
     m_buildFailure.clear();
     try {
-        const Credentials login = readConfigDbCredentials(m_ctx.connDefsPath);
+        const ConfigDbLocation where = readConfigDbLocation(m_ctx.connDefsPath);
+        if (where.throughServer()) {
+            openThroughServer(where, dialogs);
+            return;
+        }
+        const Credentials login = where.login;
         if (!QFileInfo::exists(dbPath)) {
             try {
                 buildDatabase(login);
@@ -290,6 +391,29 @@ void ConfigDatabase::open()
         // Start-up goes on; the first table check reports a connect failure,
         // and a registration that could not be written is retried next start.
     }
+}
+
+void ConfigDatabase::openThroughServer(const ConfigDbLocation &where, Dialogs *dialogs)
+{
+    m_conn.disconnect();
+    m_conn.setParams(configDbParams(where.database, where.login, where.server));
+    // A server knows no "sysdba with any password": without a login of its
+    // own the server would only refuse, after a round trip that may be slow.
+    if (isBlankCtl(where.login.user) || where.login.password.isEmpty()) {
+        m_conn.markFailed(QStringLiteral("ส่วน [VLMCWEB] ของ %1 ระบุ Server=%2 แต่ไม่มี User_Name หรือ Password: "
+                                         "การใช้ฐานข้อมูลผ่าน Firebird server ต้องใช้ชื่อผู้ใช้และรหัสผ่านของเซิร์ฟเวอร์")
+                              .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), where.server));
+        return;
+    }
+    const QString failure = connectInBackground(m_conn.params(), dialogs, where.server);
+    if (!failure.isEmpty()) {
+        m_conn.markFailed(failure);
+        return;
+    }
+    // The server has just let us in: this connect is as quick as a local one.
+    m_conn.connect();
+    // The service reads the same section: it keeps pointing at the server.
+    registerConfigDb(m_ctx.connDefsPath, where.database, where.login.user, where.login.password);
 }
 
 void ConfigDatabase::buildDatabase(const Credentials &login)
@@ -333,6 +457,13 @@ void ConfigDatabase::ensureTables()
 {
     if (!m_buildFailure.isEmpty() && !m_conn.connected())
         throw Error(m_buildFailure);
+    if (!m_conn.connected() && !m_conn.throughServer()) {
+        try {
+            m_conn.connect();
+        } catch (const Error &e) {
+            throw Error(explainEmbeddedFailure(e.message(), databasePath()));
+        }
+    }
     createMissingTables(m_conn, m_ctx);
 }
 

@@ -5,7 +5,9 @@
 
 namespace velmic {
 
+class Dialogs;
 struct Credentials;
+struct ConfigDbLocation;
 
 // The configuration database: its file, its connection and its bootstrap.
 //
@@ -27,7 +29,14 @@ public:
     // Builds the database when the file is missing, connects, and registers
     // the database in the connection definitions file. Failures are dropped:
     // the first table check reports a failed build or connect.
-    void open();
+    //
+    // When the VLMCWEB definition names a Server, the database is the one
+    // that server holds (shared with the running service): nothing is built
+    // and the registration keeps the server's Database. The connect runs in
+    // the background, so the window's events go on; dialogs, when given,
+    // shows that it waits and lets the administrator give up. A server that
+    // has not answered within ServerAnswerTimeoutMs is given up on.
+    void open(Dialogs *dialogs = nullptr);
     // Runs each table's creation script when the catalogue lacks the table.
     void ensureTables();
     // Inserts the five standard document types into an empty document-type
@@ -37,9 +46,13 @@ public:
 
     // How long a first start waits for another one that is building the file.
     static constexpr int BuildLockWaitMs = 30000;
+    // How long a start waits for a Firebird server to let it in. Its client
+    // would wait three minutes for a server that accepts and never answers.
+    static constexpr int ServerAnswerTimeoutMs = 10000;
 
 private:
     void buildDatabase(const Credentials &login);
+    void openThroughServer(const ConfigDbLocation &where, Dialogs *dialogs);
 
     AppContext m_ctx;
     DbConnection m_conn;

@@ -124,22 +124,35 @@ void ConnectionTester::cancel()
     m_run.reset();
 }
 
-void ConnectionTester::start(const ConnectionParams &params)
+void startConnectWorker(std::function<void()> work)
 {
-    cancel();
     static std::once_flag registered;
     std::call_once(registered, [] { qAddPostRoutine(waitForWorkersAtExit); });
-
-    auto run = std::make_shared<Run>();
-    run->receiver = this;
-    m_run = run;
     {
         std::lock_guard lock(workers().mutex);
         ++workers().running;
     }
-    auto work = [run, params] {
-        const ConnectionTestResult result = testConnection(params);
-        {
+    try {
+        std::thread([work = std::move(work)] {
+            work();
+            workerEnded();
+        }).detach();
+    } catch (const std::system_error &e) {
+        workerEnded();
+        throw Error(QStringLiteral("Cannot start a connection in the background: ")
+                    + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void ConnectionTester::start(const ConnectionParams &params)
+{
+    cancel();
+    auto run = std::make_shared<Run>();
+    run->receiver = this;
+    m_run = run;
+    try {
+        startConnectWorker([run, params] {
+            const ConnectionTestResult result = testConnection(params);
             QMutexLocker lock(&run->mutex);
             if (ConnectionTester *to = run->receiver) {
                 // Queued to the tester's thread; dropped by Qt if the tester
@@ -147,15 +160,10 @@ void ConnectionTester::start(const ConnectionParams &params)
                 QMetaObject::invokeMethod(
                     to, [to, run, result] { to->deliver(run, result); }, Qt::QueuedConnection);
             }
-        }
-        workerEnded();
-    };
-    try {
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error &e) {
-        workerEnded();
+        });
+    } catch (const Error &) {
         m_run.reset();
-        throw Error(QStringLiteral("Cannot start the connection test: ") + QString::fromLocal8Bit(e.what()));
+        throw;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,6 +27,13 @@ struct ConnectionTestResult {
 // removed in the calling thread; reads the company names and disconnects.
 // Never raises: a failure is in the result.
 ConnectionTestResult testConnection(const ConnectionParams &params);
+
+// Runs work on a detached thread of its own that the process waits for
+// (bounded) before it ends, as it does for the testers' workers: a connect
+// that a silent server holds for minutes never holds up the window, and the
+// process still ends when nobody waits for it any longer. Raises Error when
+// no thread can be started.
+void startConnectWorker(std::function<void()> work);
 
 // Runs testConnection in a worker thread, so that the window stays responsive
 // while a server takes up to its login timeout to answer, and reports the

@@ -1,6 +1,7 @@
 #include "configdb/dbconnection.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "configdb/firebirdlock.h"
 #include "settings/conndefs.h"
 
 namespace velmic {
@@ -150,20 +151,38 @@ void DbConnection::open()
     }
     if (!db.isValid())
         throw Error(QStringLiteral("The database driver for \"%1\" is not installed").arg(driverId));
+    const bool embedded = driverId == QLatin1String("FB") && isBlankCtl(param(QStringLiteral("Server")));
     if (param(QStringLiteral("Database")).isEmpty() && driverId == QLatin1String("FB"))
         throw Error(QStringLiteral("No database name given"));
-    if (!db.open())
+    const bool opened = db.open();
+    if (embedded)
+        mendLockFileOwnership(); // the attach may have made lock files, failed or not
+    if (!opened)
         throwSqlError(db.lastError());
+}
+
+bool DbConnection::throughServer() const
+{
+    const QString driverId = param(QStringLiteral("DriverID")).trimmed().toUpper();
+    return driverId == QLatin1String("MSSQL")
+        || (driverId == QLatin1String("FB") && !isBlankCtl(param(QStringLiteral("Server"))));
+}
+
+void DbConnection::markFailed(const QString &message)
+{
+    disconnect();
+    m_failure = message;
+    m_failedParams = m_params;
 }
 
 QSqlDatabase DbConnection::db()
 {
     if (!connected()) {
         // A server that did not answer is not asked again with the same
-        // parameters (that would be a second login timeout); a local database
-        // file is cheap to try again, and its cause may have been mended.
-        if (!m_failure.isEmpty() && m_failedParams == m_params
-            && param(QStringLiteral("DriverID")).trimmed().toUpper() == QLatin1String("MSSQL"))
+        // parameters (that would be a second wait, and this is the window's
+        // thread); a local database file is cheap to try again, and its cause
+        // may have been mended.
+        if (!m_failure.isEmpty() && m_failedParams == m_params && throughServer())
             throw Error(m_failure);
         connect();
     }

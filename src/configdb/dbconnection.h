@@ -25,6 +25,13 @@ public:
     // Connects with the current parameters; raises Error on failure.
     void connect();
     bool connected() const;
+    // The parameters reach a database server (SQL Server, or Firebird with a
+    // Server) rather than a local file.
+    bool throughServer() const;
+    // Records a failure to connect with the current parameters found
+    // elsewhere (a connect tried on a worker thread), so that the next use
+    // reports it instead of waiting for the same server again.
+    void markFailed(const QString &message);
     // The open database; a closed connection is opened on demand, as the
     // data-access layer does, so a failure surfaces at first use.
     QSqlDatabase db();

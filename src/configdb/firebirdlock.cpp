@@ -3,11 +3,24 @@
 
 #ifndef Q_OS_WIN
 #  include <cerrno>
+#  include <dirent.h>
+#  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
 namespace velmic {
+
+#ifndef Q_OS_WIN
+namespace {
+// The folder useSharedLockFolder chose; set once, before any thread starts.
+QByteArray &sharedLockFolder()
+{
+    static QByteArray dir;
+    return dir;
+}
+} // namespace
+#endif
 
 void useSharedLockFolder(const AppContext &ctx)
 {
@@ -28,6 +41,40 @@ void useSharedLockFolder(const AppContext &ctx)
     if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(dir.constData(), W_OK | X_OK) != 0)
         return;
     qputenv("FIREBIRD_LOCK", dir);
+    sharedLockFolder() = dir;
+#endif
+}
+
+void mendLockFileOwnership()
+{
+#ifndef Q_OS_WIN
+    const QByteArray &dir = sharedLockFolder();
+    if (dir.isEmpty() || ::geteuid() != 0)
+        return;
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    struct stat folder;
+    DIR *entries = ::fstat(dirFd, &folder) == 0 ? ::fdopendir(::dup(dirFd)) : nullptr;
+    if (entries) {
+        while (const dirent *e = ::readdir(entries)) {
+            // Through a descriptor of the file itself: a link planted in the
+            // group's folder is never followed by root.
+            const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                if (st.st_uid != 0 || st.st_gid != folder.st_gid)
+                    (void)::fchown(fd, 0, folder.st_gid);
+                if ((st.st_mode & 0660) != 0660)
+                    (void)::fchmod(fd, (st.st_mode & 07777) | 0660);
+            }
+            ::close(fd);
+        }
+        ::closedir(entries);
+    }
+    ::close(dirFd);
 #endif
 }
 

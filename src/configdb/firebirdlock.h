@@ -11,4 +11,12 @@ namespace velmic {
 // made, the engine's default stays.
 void useSharedLockFolder(const AppContext &ctx);
 
+// Run as root, the embedded engine gives each lock file it makes to the user
+// and group "firebird" where that user exists, and the other administrators
+// can then never open the database again. This gives the lock files of the
+// folder that useSharedLockFolder chose back to root and the folder's group,
+// readable and writable by that group. Does nothing unless run as root with
+// that folder in use. Call it after each embedded attach and at exit.
+void mendLockFileOwnership();
+
 } // namespace velmic

@@ -43,7 +43,8 @@ public:
     // Long work that must not freeze the window: work runs on another thread
     // while the window stays responsive. The administrator sees the wait
     // cursor at once and, when the work takes longer than half a second, a
-    // progress window with text, the count that progressCount reports and a
+    // progress window with text, the count that progressCount reports (none
+    // when it is empty) and a
     // Cancel button, which calls cancel (work is then expected to return
     // soon). Returns once work has returned; an exception work raises is
     // raised here.

@@ -91,6 +91,50 @@ Credentials readConfigDbCredentials(const QString &defsPath)
     return c;
 }
 
+ConfigDbLocation readConfigDbLocation(const QString &defsPath)
+{
+    const IniFile ini(defsPath);
+    ConfigDbLocation where;
+    where.server = trimCtl(ini.value(kConfigDbDefName, QStringLiteral("Server")));
+    if (!where.server.isEmpty()) {
+        // A server user is named as written; no default login is made up for it.
+        where.database = ini.value(kConfigDbDefName, QStringLiteral("Database"));
+        where.login.user = ini.value(kConfigDbDefName, QStringLiteral("User_Name"));
+        where.login.password = ini.value(kConfigDbDefName, QStringLiteral("Password"));
+        return where;
+    }
+    where.login = readConfigDbCredentials(defsPath);
+    return where;
+}
+
+bool registerConfigDbOnServer(const QString &defsPath, const QString &server, const QString &database,
+                              const Credentials &login)
+{
+    IniFile ini = openForWriting(defsPath);
+    const std::pair<const char *, QString> wanted[] = {
+        {"Server", server},
+        {"Database", database},
+        {"DriverID", QStringLiteral("FB")},
+        {"User_Name", login.user},
+        {"Password", login.password},
+        {"ExtendedMetadata", QStringLiteral("true")},
+        {"CharacterSet", QStringLiteral("UTF8")},
+    };
+    bool changed = false;
+    for (const auto &[key, value] : wanted) {
+        const QString k = QString::fromLatin1(key);
+        // A missing key must be written even for an empty value; no value
+        // read from a file holds a line break.
+        if (ini.value(kConfigDbDefName, k, QStringLiteral("\n")) != value) {
+            ini.setValue(kConfigDbDefName, k, value);
+            changed = true;
+        }
+    }
+    if (changed)
+        ini.save();
+    return changed;
+}
+
 // ------------------------------------------------------------------------
 
 DatabaseKind databaseKindOf(const QString &driverId)

@@ -8,6 +8,11 @@ namespace velmic {
 // The name under which the configuration database is registered.
 inline const QString kConfigDbDefName = QStringLiteral("VLMCWEB");
 
+struct Credentials {
+    QString user;
+    QString password;
+};
+
 // The section names of the definitions file, in file order.
 QStringList connectionDefNames(const QString &defsPath);
 
@@ -17,16 +22,35 @@ ConnectionParams readConnectionDef(const QString &defsPath, const QString &defNa
 
 // Writes the VLMCWEB definition (six keys, in a fixed order for a new section)
 // in one replacement of the file; raises Error when the file cannot be written.
+// A Server key, which the registration never writes, stays as it is.
 void registerConfigDb(const QString &defsPath, const QString &dbPath, const QString &user,
                          const QString &password);
 
-struct Credentials {
-    QString user;
-    QString password;
-};
+// Points the VLMCWEB definition at a Firebird server: Server, Database, the
+// server user's login, and the keys the registration writes. Only keys whose
+// value differs are written, so pointing it at the same place again leaves
+// the file untouched. Returns whether the file was changed.
+bool registerConfigDbOnServer(const QString &defsPath, const QString &server, const QString &database,
+                              const Credentials &login);
+
 // The configuration database login: the VLMCWEB definition's when it has one,
 // otherwise "sysdba" with an empty password.
 Credentials readConfigDbCredentials(const QString &defsPath);
+
+// Where the configuration database is, as the VLMCWEB definition says. A
+// definition that names a Server shares the database through that Firebird
+// server (host, or host/port) with the running service: Database is then the
+// server's path or alias and the login is the server user's. Without a Server
+// the database is the program folder's own file, opened by the embedded
+// engine.
+struct ConfigDbLocation {
+    QString server;   // trimmed; empty for the embedded file
+    QString database; // the server's path or alias; empty for the embedded file
+    Credentials login;
+
+    bool throughServer() const { return !server.isEmpty(); }
+};
+ConfigDbLocation readConfigDbLocation(const QString &defsPath);
 
 // ------------------------------------------------------------------------
 // Editing definitions.

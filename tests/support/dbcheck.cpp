@@ -5,15 +5,24 @@
 #include <QSqlRecord>
 #include <QTest>
 
-DbCheck::DbCheck(const QString &path)
+DbCheck::DbCheck(const QString &path) { open({}, path, QStringLiteral("sysdba"), {}); }
+
+DbCheck::DbCheck(const QString &server, const QString &database, const QString &user, const QString &password)
+{
+    open(server, database, user, password);
+}
+
+void DbCheck::open(const QString &server, const QString &database, const QString &user, const QString &password)
 {
     static int counter = 0;
     m_name = QStringLiteral("dbcheck_%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-    db.setDatabaseName(path);
-    db.setUserName(QStringLiteral("sysdba"));
+    db.setHostName(server);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
     if (!db.open())
-        QTest::qFail(qPrintable(QStringLiteral("cannot open ") + path + u' ' + db.lastError().text()), __FILE__,
+        QTest::qFail(qPrintable(QStringLiteral("cannot open ") + database + u' ' + db.lastError().text()), __FILE__,
                      __LINE__);
 }
 

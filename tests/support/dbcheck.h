@@ -7,6 +7,8 @@
 class DbCheck {
 public:
     explicit DbCheck(const QString &path);
+    // A database on a Firebird server (host/port), with a server user's login.
+    DbCheck(const QString &server, const QString &database, const QString &user, const QString &password);
     ~DbCheck();
     bool tableExists(const QString &table);
     // Rows of a query, each row's columns joined with "|".
@@ -15,6 +17,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    void open(const QString &server, const QString &database, const QString &user, const QString &password);
     QString m_name;
     QString m_error;
 };

@@ -1,0 +1,389 @@
+// The configuration database shared with the running service: through a real
+// Firebird server that the test starts on loopback, the server set-up script,
+// a start that a silent server cannot freeze, and the embedded file that only
+// one process may open.
+#include "app/fields.h"
+#include "app/settingswindow.h"
+#include "configdb/configdb.h"
+#include "core/errors.h"
+#include "support/childprocess.h"
+#include "support/dbcheck.h"
+#include "support/firebirdserver.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <grp.h>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+
+using namespace velmic;
+
+namespace {
+
+struct ScriptRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// The set-up script against the test's server: no package installed or
+// started, the program folder and definitions file of the test.
+ScriptRun runSetupScript(const FirebirdTestServer &srv, const TempProgramDir &p)
+{
+    p.installExecutable();
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(QStringLiteral("bash"),
+             {QStringLiteral(VELMIC_SOURCE_DIR "/scripts/setup-server.sh"), QStringLiteral("--no-install"),
+              QStringLiteral("--program-dir"), p.programDir(), QStringLiteral("--defs"), p.connDefsPath(),
+              QStringLiteral("--firebird-conf"), srv.root(), QStringLiteral("--server"), srv.server(),
+              QStringLiteral("--data-dir"), srv.dataDir()});
+    sh.closeWriteChannel();
+    ScriptRun r;
+    if (sh.waitForFinished(120000))
+        r.exitCode = sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
+    r.output = QString::fromUtf8(sh.readAll());
+    return r;
+}
+
+// The value of a key of the VLMCWEB section as the test wrote or the tool left it.
+QString defValue(const TempProgramDir &p, const QString &key)
+{
+    for (const QString &line : QString::fromUtf8(TempProgramDir::readFile(p.connDefsPath())).split(u'\n')) {
+        const QString l = line.trimmed();
+        if (l.startsWith(key + u'=', Qt::CaseInsensitive))
+            return l.mid(key.size() + 1);
+    }
+    return {};
+}
+
+// A process that reads the configuration as the web service does: its own
+// client connection through the server, held open while the tool works.
+class ServiceReader {
+public:
+    ServiceReader(const FirebirdTestServer &srv, const QString &user, const QString &password)
+    {
+        m_isql.setProcessEnvironment(FirebirdTestServer::clientEnvironment(user, password));
+        m_isql.setProcessChannelMode(QProcess::MergedChannels);
+        m_isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), srv.server() + QStringLiteral(":vlmcweb")});
+        m_isql.waitForStarted();
+        ask(QStringLiteral("set list on;"));
+    }
+    ~ServiceReader()
+    {
+        m_isql.write("quit;\n");
+        m_isql.closeWriteChannel();
+        if (!m_isql.waitForFinished(10000))
+            m_isql.kill();
+    }
+    // What a query in a new transaction of the same attachment returns.
+    QString ask(const QString &sql)
+    {
+        m_isql.readAll();
+        m_isql.write((QStringLiteral("commit; ") + sql + QStringLiteral("\nselect 'END' as MARK from rdb$database;\n"))
+                         .toUtf8());
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("MARK") && t.elapsed() < 20000) {
+            m_isql.waitForReadyRead(200);
+            out += m_isql.readAll();
+        }
+        return QString::fromUtf8(out);
+    }
+    bool attached() { return ask(QStringLiteral("select current_user from rdb$database;")).contains(u"VELMIC"); }
+
+private:
+    QProcess m_isql;
+};
+
+void typeInto(ListBox *box, const QString &text)
+{
+    box->lineEdit()->selectAll();
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+}
+
+// A payroll database for the general tab's save, and its definition.
+void addPayroll(const TempProgramDir &p)
+{
+    const QString payroll = p.root() + QStringLiteral("payroll/PAY.fdb");
+    TempProgramDir::makeEmptyDatabase(payroll);
+    {
+        DbCheck db(payroll);
+        db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
+        db.exec(QStringLiteral("grant select on COMPANYINFO to public"));
+        db.exec(QStringLiteral("insert into COMPANYINFO values ('บริษัท หนึ่ง จำกัด', 'One Co')"));
+    }
+    QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
+    defs += QStringLiteral("\r\n[PAYROLL]\r\nDriverID=FB\r\nDatabase=%1\r\n").arg(payroll).toUtf8();
+    TempProgramDir::writeFile(p.connDefsPath(), defs);
+    TempProgramDir::writeFile(p.programDir() + QStringLiteral("velmic.ini"),
+                              "[program]\r\nport=8080\r\nDBCount=2\r\nCountLogin=5\r\n");
+    QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/Docs"));
+}
+
+void saveSlot(SettingsWindow &w, const QString &thaiName)
+{
+    typeInto(w.slotList, QStringLiteral("1"));
+    typeInto(w.payrollDbList, QStringLiteral("PAYROLL"));
+    typeInto(w.docFolderList, QStringLiteral("Docs"));
+    w.displayNameThEdit->setText(thaiName);
+    w.shortNameEdit->setText(QStringLiteral("ABC"));
+    w.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
+    w.leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
+    w.saveGeneralButton->click();
+}
+
+QStringList allRows(DbCheck &db)
+{
+    return db.rows(QStringLiteral("select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
+                                  "VMC_DATECREATE, VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE from VELMICCONFIG "
+                                  "order by VMC_SEQDB"))
+        + db.rows(QStringLiteral("select VTD_KEY, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                                 "order by VTD_KEY"));
+}
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void setupScriptSharesTheDatabaseAndASecondRunChangesNothing()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        TempProgramDir::writeFile(p.connDefsPath(), "; shared\r\n[OTHER]\r\nDriverID=MSSQL\r\n");
+        const ScriptRun first = runSetupScript(srv, p);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+        QCOMPARE(defValue(p, QStringLiteral("Server")), srv.server());
+        QCOMPARE(defValue(p, QStringLiteral("Database")), QStringLiteral("vlmcweb"));
+        QCOMPARE(defValue(p, QStringLiteral("User_Name")), QStringLiteral("VELMIC"));
+        const QString password = defValue(p, QStringLiteral("Password"));
+        QVERIFY(password.size() >= 24);
+        QVERIFY(TempProgramDir::readFile(p.connDefsPath()).startsWith("; shared\r\n[OTHER]\r\nDriverID=MSSQL\r\n"));
+        QVERIFY(!QFile::exists(p.configDbPath())); // nothing embedded was made
+
+        // The user reads and changes the two tables, and nothing more.
+        const QString allowed = srv.isql(QStringLiteral("vlmcweb"),
+                                         QStringLiteral("select count(*) from VELMICCONFIG; insert into VLMCTYPEDOC "
+                                                        "(VTD_SEQ) values (99); delete from VLMCTYPEDOC; commit;"),
+                                         QStringLiteral("VELMIC"), password);
+        QVERIFY2(!allowed.contains(u"Statement failed"), qPrintable(allowed));
+        const QString refused = srv.isql(QStringLiteral("vlmcweb"),
+                                         QStringLiteral("create table X (A int); drop table VELMICCONFIG; "
+                                                        "create user INTRUDER password 'x';"),
+                                         QStringLiteral("VELMIC"), password);
+        QCOMPARE(refused.count(QStringLiteral("Statement failed")), 3);
+
+        const QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
+        const QByteArray aliases = TempProgramDir::readFile(srv.root() + QStringLiteral("/databases.conf"));
+        const ScriptRun second = runSetupScript(srv, p);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
+        QCOMPARE(TempProgramDir::readFile(srv.root() + QStringLiteral("/databases.conf")), aliases);
+        // It says nothing but that it is done.
+        QVERIFY2(second.output.count(QStringLiteral("setup-server:")) == 1, qPrintable(second.output));
+    }
+
+    void theToolAndTheServiceShareOneDatabase()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const ScriptRun setup = runSetupScript(srv, p);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+        addPayroll(p);
+        const QByteArray defsBefore = TempProgramDir::readFile(p.connDefsPath());
+        const QString password = defValue(p, QStringLiteral("Password"));
+
+        // The service is attached before the tool starts, and stays.
+        ServiceReader service(srv, QStringLiteral("VELMIC"), password);
+        QVERIFY(service.attached());
+
+        ScriptedDialogs dialogs;
+        {
+            SettingsWindow w(p.context(), dialogs);
+            QCOMPARE(dialogs.texts(), QStringList());
+            QVERIFY(w.configDb().connected());
+            // Seeded through the server; no file made beside the program.
+            QVERIFY(service.ask(QStringLiteral("select count(*) as N from VLMCTYPEDOC;")).contains(QRegularExpression(
+                QStringLiteral("N\\s+5\\b"))));
+            QVERIFY(!QFile::exists(p.configDbPath()));
+            // The registration keeps pointing the service at the server.
+            QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defsBefore);
+
+            saveSlot(w, QStringLiteral("สาขา หนึ่ง"));
+            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+            QVERIFY(service.ask(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG where VMC_SEQDB = 1;"))
+                        .contains(QStringLiteral("สาขา หนึ่ง")));
+            // A second change, the tool still open: the service sees it too.
+            w.displayNameThEdit->setText(QStringLiteral("สาขา สอง"));
+            w.saveGeneralButton->click();
+            QVERIFY(service.ask(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG where VMC_SEQDB = 1;"))
+                        .contains(QStringLiteral("สาขา สอง")));
+        }
+        QVERIFY(service.attached());
+    }
+
+    void migrationFromTheEmbeddedFileKeepsEveryRow()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        QStringList embeddedRows;
+        {
+            ConfigDatabase db(p.context(), QStringLiteral("embedded"));
+            db.open();
+            db.ensureTables();
+            db.seedStandardDocTypes();
+        }
+        {
+            DbCheck db(p.configDbPath());
+            QVERIFY(db.exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, "
+                                           "VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, VMC_DATECREATE, VMC_SHORT_NAME, "
+                                           "VMC_PATHIMG, VMC_LINK_WEBLEAVE) values (1, 'PAY1', 'บริษัท ก', 'A Co', "
+                                           "'เอกสาร', current_timestamp, 'กขคงจ', '/img', 'https://l')")));
+            QVERIFY(db.exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME) values (2, 'PAY2')")));
+            QVERIFY(db.exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                           "values (6, 'หนังสือเตือน', 'Notice', 'NTC')")));
+            QVERIFY(db.exec(QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ = 3")));
+            embeddedRows = allRows(db);
+        }
+        QCOMPARE(embeddedRows.size(), 2 + 5);
+
+        const ScriptRun setup = runSetupScript(srv, p);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+        QVERIFY2(setup.output.contains(u"moving"), qPrintable(setup.output));
+        DbCheck shared(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"),
+                       defValue(p, QStringLiteral("Password")));
+        QCOMPARE(allRows(shared), embeddedRows);
+        // New types get keys after the moved ones.
+        QVERIFY2(shared.exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH) values (7, 'ใหม่')")),
+                 qPrintable(shared.lastError()));
+        QVERIFY(TempProgramDir::readFile(p.configDbPath()).size() > 0); // the old file stays as it was
+    }
+
+    void aServerThatDoesNotAnswerEndsTheStart_data()
+    {
+        QTest::addColumn<bool>("giveUp");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the clock gives up") << false << QStringLiteral("ไม่ตอบภายใน 10 วินาที");
+        QTest::newRow("the administrator gives up") << true << QStringLiteral("ยกเลิกการเชื่อมต่อ");
+    }
+    void aServerThatDoesNotAnswerEndsTheStart()
+    {
+        QFETCH(bool, giveUp);
+        QFETCH(QString, told);
+        // Accepts connections (the kernel does) and never says a word.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TempProgramDir p;
+        const QByteArray defs = QStringLiteral("[VLMCWEB]\r\nServer=127.0.0.1/%1\r\nDatabase=vlmcweb\r\nDriverID=FB\r\n"
+                                               "User_Name=VELMIC\r\nPassword=secret\r\n")
+                                    .arg(silent.serverPort())
+                                    .toUtf8();
+        TempProgramDir::writeFile(p.connDefsPath(), defs);
+        ScriptedDialogs dialogs;
+        dialogs.cancelLongWork = giveUp;
+        QElapsedTimer t;
+        t.start();
+        SettingsWindow w(p.context(), dialogs);
+        const qint64 took = t.elapsed();
+        QCOMPARE(dialogs.longWork.size(), 1);
+        QVERIFY(dialogs.longWork.first().contains(QStringLiteral("127.0.0.1/%1").arg(silent.serverPort())));
+        QVERIFY(!dialogs.errors().isEmpty());
+        QVERIFY2(dialogs.errors().first().contains(told), qPrintable(dialogs.errors().first()));
+        // The bound the administrator is promised, not a measurement.
+        QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
+        QVERIFY(!QFile::exists(p.configDbPath()));
+        // Later uses report the same, without waiting for the server again.
+        t.restart();
+        QVERIFY_THROWS_EXCEPTION(Error, w.configDb().db());
+        QVERIFY(t.elapsed() < 1000);
+    }
+
+    void anotherProgramHoldingTheEmbeddedFileIsExplained()
+    {
+        TempProgramDir p;
+        {
+            ConfigDatabase db(p.context(), QStringLiteral("first"));
+            db.open();
+        }
+        QVERIFY(QFile::exists(p.configDbPath()));
+        // The service, opening the file with the embedded engine of its own.
+        QProcess holder;
+        QTemporaryDir ownLocks;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), ownLocks.path());
+        holder.setProcessEnvironment(env);
+        holder.setProcessChannelMode(QProcess::MergedChannels);
+        holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("sysdba"),
+                                                 p.configDbPath()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("select 'HELD' from rdb$database;\n");
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAll()).contains("HELD") || holder.state() != QProcess::Running,
+                                 20000);
+        QVERIFY2(holder.state() == QProcess::Running && said.contains("HELD"), said.constData());
+
+        ScriptedDialogs dialogs;
+        {
+            SettingsWindow w(p.context(), dialogs);
+            QVERIFY(!dialogs.errors().isEmpty());
+            const QString told = dialogs.errors().first();
+            QVERIFY2(told.contains(QStringLiteral("ถูกเปิดใช้อยู่โดยโปรแกรมอื่น")) && told.contains(u"Firebird server")
+                         && told.contains(u"incompatible with current"),
+                     qPrintable(told));
+        }
+        holder.write("quit;\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+
+    void aRootRunLeavesTheLockFilesToTheGroup()
+    {
+        if (::geteuid() != 0 || !::getpwnam("firebird"))
+            QSKIP("needs root on a machine with the user firebird (the server package makes it)");
+        const group *g = ::getgrnam("nogroup");
+        QVERIFY(g);
+        TempProgramDir p;
+        const QString data = p.programDir() + QStringLiteral("data");
+        QVERIFY(::chown(QFile::encodeName(data).constData(), 0, g->gr_gid) == 0);
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 02770) == 0);
+        {
+            Child tool(p.installExecutable(), {});
+            QTRY_VERIFY_WITH_TIMEOUT(TempProgramDir::readFile(p.connDefsPath()).contains("[VLMCWEB]"), 30000);
+            ::kill(tool.pid(), SIGTERM);
+            QVERIFY(tool.wait(20000).done);
+        }
+        int files = 0;
+        for (QDirIterator it(data + QStringLiteral("/.firebird-lock"), QDir::Files | QDir::Hidden); it.hasNext();) {
+            const QByteArray f = QFile::encodeName(it.next());
+            struct stat st;
+            QVERIFY(::stat(f.constData(), &st) == 0);
+            QVERIFY2(st.st_uid == 0 && st.st_gid == g->gr_gid && (st.st_mode & 0660) == 0660, f.constData());
+            ++files;
+        }
+        QVERIFY(files > 0);
+    }
+};
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
