@@ -12,6 +12,8 @@ file(CREATE_LINK "${VELMIC_STATE_DIR}/data" "${_links}/prog/data" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_STATE_DIR}/wwwroot" "${_links}/prog/wwwroot" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_STATE_DIR}/velmic.ini" "${_links}/prog/velmic.ini" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/ConfigVelmic" "${_links}/bin/configvelmic" SYMBOLIC)
+file(MAKE_DIRECTORY "${_links}/sbin")
+file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/setup-server.sh" "${_links}/sbin/configvelmic-setup-server" SYMBOLIC)
 
 set(_pkg EXCLUDE_FROM_ALL COMPONENT deb)
 string(REGEX REPLACE "^/" "" _progdir_rel "${VELMIC_PKG_PROGDIR}")
@@ -21,6 +23,9 @@ install(FILES script/vlmcconfig.sql script/VLMCTYPEDOC.sql DESTINATION "${_progd
 install(FILES "${_links}/prog/data" "${_links}/prog/wwwroot" "${_links}/prog/velmic.ini"
         DESTINATION "${_progdir_rel}" ${_pkg})
 install(FILES "${_links}/bin/configvelmic" DESTINATION usr/bin ${_pkg})
+# Shares the configuration database through this machine's Firebird server.
+install(PROGRAMS scripts/setup-server.sh DESTINATION "${_progdir_rel}" ${_pkg})
+install(FILES "${_links}/sbin/configvelmic-setup-server" DESTINATION usr/sbin ${_pkg})
 install(FILES packaging/configvelmic.desktop DESTINATION usr/share/applications ${_pkg})
 install(FILES resources/configvelmic.svg DESTINATION usr/share/icons/hicolor/scalable/apps ${_pkg})
 
@@ -47,6 +52,9 @@ set(CPACK_STRIP_FILES ON)
 # Loaded at run time, so no library dependency names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-ibase, libqt6sql6-odbc, firebird3.0-server-core, libfbclient2, tdsodbc, unixodbc, fonts-tlwg-garuda, passwd")
+# The server that lets the running service share the configuration database
+# (configvelmic-setup-server); without it the tool opens its file alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

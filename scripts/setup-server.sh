@@ -80,12 +80,11 @@ if ((install)); then
     fi
     if [ -d /run/systemd/system ]; then
         systemctl enable --now firebird3.0 >/dev/null 2>&1 || die "the server did not start: systemctl status firebird3.0"
-    elif ! pgrep -x firebird >/dev/null; then
-        # Without systemd: the init script, else the guardian as Debian runs it.
-        if ! service firebird3.0 start >/dev/null 2>&1; then
-            install -d -o firebird -g firebird /run/firebird3.0
-            runuser -u firebird -- /usr/sbin/fbguard -daemon -forever
-        fi
+    else
+        # Without systemd: Debian's init script (which starts the guardian
+        # unless it runs), and at boot too.
+        update-rc.d firebird3.0 defaults >/dev/null 2>&1 || true
+        service firebird3.0 start >/dev/null || die "the server did not start: service firebird3.0 start"
     fi
 fi
 

@@ -38,6 +38,8 @@ check "package installed" dpkg-query -W -f='${Status}' configvelmic
 check "launcher on the PATH" test -x /usr/bin/configvelmic
 check "menu entry" test -f /usr/share/applications/configvelmic.desktop
 check "icon" test -f /usr/share/icons/hicolor/scalable/apps/configvelmic.svg
+check "server set-up command" sh -c "configvelmic-setup-server --help | grep -q 'firebird3.0-server'"
+check "server package recommended" sh -c "dpkg-query -W -f='\${Recommends}' configvelmic | grep -q firebird3.0-server"
 check "group created" getent group "$group"
 check "--version" sh -c "configvelmic --version | grep -q '^ConfigVelmic '"
 

@@ -147,13 +147,7 @@ private:
     static QString makePayroll(const TempProgramDir &p)
     {
         const QString path = p.root() + QStringLiteral("payroll/PAY.fdb");
-        TempProgramDir::makeEmptyDatabase(path);
-        DbCheck db(path);
-        db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
-        // Without a user name an ordinary user's embedded login is that
-        // user, who must be allowed to read it, as root always is.
-        db.exec(QStringLiteral("grant select on COMPANYINFO to public"));
-        db.exec(QStringLiteral("insert into COMPANYINFO values ('บริษัท ทดสอบ จำกัด', 'Test Co')"));
+        makePayrollDatabase(path, QStringLiteral("บริษัท ทดสอบ จำกัด"), QStringLiteral("Test Co"));
         return path;
     }
 

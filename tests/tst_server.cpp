@@ -11,6 +11,7 @@
 #include "support/firebirdserver.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
+#include "support/sharedconfig.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -30,42 +31,6 @@
 using namespace velmic;
 
 namespace {
-
-struct ScriptRun {
-    int exitCode = -1;
-    QString output;
-};
-
-// The set-up script against the test's server: no package installed or
-// started, the program folder and definitions file of the test.
-ScriptRun runSetupScript(const FirebirdTestServer &srv, const TempProgramDir &p)
-{
-    p.installExecutable();
-    QProcess sh;
-    sh.setProcessChannelMode(QProcess::MergedChannels);
-    sh.start(QStringLiteral("bash"),
-             {QStringLiteral(VELMIC_SOURCE_DIR "/scripts/setup-server.sh"), QStringLiteral("--no-install"),
-              QStringLiteral("--program-dir"), p.programDir(), QStringLiteral("--defs"), p.connDefsPath(),
-              QStringLiteral("--firebird-conf"), srv.root(), QStringLiteral("--server"), srv.server(),
-              QStringLiteral("--data-dir"), srv.dataDir()});
-    sh.closeWriteChannel();
-    ScriptRun r;
-    if (sh.waitForFinished(120000))
-        r.exitCode = sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
-    r.output = QString::fromUtf8(sh.readAll());
-    return r;
-}
-
-// The value of a key of the VLMCWEB section as the test wrote or the tool left it.
-QString defValue(const TempProgramDir &p, const QString &key)
-{
-    for (const QString &line : QString::fromUtf8(TempProgramDir::readFile(p.connDefsPath())).split(u'\n')) {
-        const QString l = line.trimmed();
-        if (l.startsWith(key + u'=', Qt::CaseInsensitive))
-            return l.mid(key.size() + 1);
-    }
-    return {};
-}
 
 // A process that reads the configuration as the web service does: its own
 // client connection through the server, held open while the tool works.
@@ -106,45 +71,6 @@ public:
 private:
     QProcess m_isql;
 };
-
-void typeInto(ListBox *box, const QString &text)
-{
-    box->lineEdit()->selectAll();
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-}
-
-// A payroll database for the general tab's save, and its definition.
-void addPayroll(const TempProgramDir &p)
-{
-    const QString payroll = p.root() + QStringLiteral("payroll/PAY.fdb");
-    TempProgramDir::makeEmptyDatabase(payroll);
-    {
-        DbCheck db(payroll);
-        db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
-        db.exec(QStringLiteral("grant select on COMPANYINFO to public"));
-        db.exec(QStringLiteral("insert into COMPANYINFO values ('บริษัท หนึ่ง จำกัด', 'One Co')"));
-    }
-    QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
-    defs += QStringLiteral("\r\n[PAYROLL]\r\nDriverID=FB\r\nDatabase=%1\r\n").arg(payroll).toUtf8();
-    TempProgramDir::writeFile(p.connDefsPath(), defs);
-    TempProgramDir::writeFile(p.programDir() + QStringLiteral("velmic.ini"),
-                              "[program]\r\nport=8080\r\nDBCount=2\r\nCountLogin=5\r\n");
-    QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/Docs"));
-}
-
-void saveSlot(SettingsWindow &w, const QString &thaiName)
-{
-    typeInto(w.slotList, QStringLiteral("1"));
-    typeInto(w.payrollDbList, QStringLiteral("PAYROLL"));
-    typeInto(w.docFolderList, QStringLiteral("Docs"));
-    w.displayNameThEdit->setText(thaiName);
-    w.shortNameEdit->setText(QStringLiteral("ABC"));
-    w.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
-    w.leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
-    w.saveGeneralButton->click();
-}
 
 QStringList allRows(DbCheck &db)
 {

@@ -1,4 +1,5 @@
 #include "support/dbcheck.h"
+#include "support/progdir.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,4 +63,20 @@ bool DbCheck::exec(const QString &sql)
         return false;
     }
     return true;
+}
+
+void makePayrollDatabase(const QString &path, const QString &thaiName, const QString &englishName)
+{
+    TempProgramDir::makeEmptyDatabase(path);
+    DbCheck db(path);
+    db.exec(QStringLiteral("create table COMPANYINFO (CMPNY_TCOMPANYNAME varchar(100), CMPNY_ECOMPANYNAME varchar(100))"));
+    // Without a user name an ordinary user's embedded login is that user,
+    // who must be allowed to read it, as root always is.
+    db.exec(QStringLiteral("grant select on COMPANYINFO to public"));
+    QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
+    q.prepare(QStringLiteral("insert into COMPANYINFO values (?, ?)"));
+    q.addBindValue(thaiName);
+    q.addBindValue(englishName);
+    if (!q.exec())
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
 }

@@ -15,9 +15,14 @@ public:
     QStringList rows(const QString &sql);
     bool exec(const QString &sql);
     QString lastError() const { return m_error; }
+    const QString &connectionName() const { return m_name; }
 
 private:
     void open(const QString &server, const QString &database, const QString &user, const QString &password);
     QString m_name;
     QString m_error;
 };
+
+// An embedded payroll database at path with one COMPANYINFO row (Thai and
+// English company names) that any login may read.
+void makePayrollDatabase(const QString &path, const QString &thaiName, const QString &englishName);

@@ -1,0 +1,93 @@
+// Times the window's start and a save of the general tab with the
+// configuration database embedded (the program folder's file) and through a
+// Firebird server on loopback (the test's own, set up by setup-server.sh),
+// and prints the medians and their ratio.
+
+#include "app/settingswindow.h"
+#include "support/firebirdserver.h"
+#include "support/progdir.h"
+#include "support/scripteddialogs.h"
+#include "support/sharedconfig.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kStarts = 15;
+constexpr int kSaves = 50;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Timing {
+    double start = 0, save = 0;
+};
+
+// Later starts (the database is there) and saves of slot 1.
+Timing measure(const TempProgramDir &p)
+{
+    std::vector<double> starts, saves;
+    ScriptedDialogs dialogs;
+    { velmic::SettingsWindow first(p.context(), dialogs); } // a first start builds or seeds
+    for (int i = 0; i < kStarts; ++i) {
+        QElapsedTimer t;
+        t.start();
+        velmic::SettingsWindow w(p.context(), dialogs);
+        starts.push_back(t.nsecsElapsed() / 1e6);
+    }
+    velmic::SettingsWindow w(p.context(), dialogs);
+    saveSlot(w, QStringLiteral("สาขา"));
+    for (int i = 0; i < kSaves; ++i) {
+        w.displayNameThEdit->setText(QStringLiteral("สาขา %1").arg(i));
+        QElapsedTimer t;
+        t.start();
+        w.saveGeneralButton->click();
+        saves.push_back(t.nsecsElapsed() / 1e6);
+    }
+    if (!dialogs.errors().isEmpty())
+        std::fprintf(stderr, "error: %s\n", qPrintable(dialogs.errors().first()));
+    return {median(starts), median(saves)};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    TempProgramDir embedded;
+    addPayroll(embedded);
+    const Timing local = measure(embedded);
+
+    FirebirdTestServer srv;
+    if (!srv.failure().isEmpty()) {
+        std::fprintf(stderr, "no server: %s\n", qPrintable(srv.failure()));
+        return 1;
+    }
+    TempProgramDir shared;
+    const ScriptRun setup = runSetupScript(srv, shared);
+    if (setup.exitCode != 0) {
+        std::fprintf(stderr, "setup-server.sh failed:\n%s\n", qPrintable(setup.output));
+        return 1;
+    }
+    addPayroll(shared);
+    const Timing remote = measure(shared);
+
+    std::printf("medians: start %d runs, save %d runs\n", kStarts, kSaves);
+    std::printf("  embedded: start %.2f ms, save %.2f ms\n", local.start, local.save);
+    std::printf("  server  : start %.2f ms, save %.2f ms\n", remote.start, remote.save);
+    std::printf("  server / embedded: start %.2f, save %.2f (save +%.2f ms)\n", remote.start / local.start,
+                remote.save / local.save, remote.save - local.save);
+    return 0;
+}
