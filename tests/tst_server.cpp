@@ -245,6 +245,21 @@ private slots:
         QVERIFY(t.elapsed() < 1000);
     }
 
+    void aServerDefinitionWithoutALoginIsRefusedAtOnce()
+    {
+        TempProgramDir p;
+        const QByteArray defs = "[VLMCWEB]\r\nServer=127.0.0.1/9\r\nDatabase=vlmcweb\r\nUser_Name=sysdba\r\n";
+        TempProgramDir::writeFile(p.connDefsPath(), defs);
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        QVERIFY(dialogs.longWork.isEmpty());
+        QVERIFY(!dialogs.errors().isEmpty());
+        QVERIFY2(dialogs.errors().first().contains(QStringLiteral("ไม่มี User_Name หรือ Password")),
+                 qPrintable(dialogs.errors().first()));
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
+        QVERIFY(!QFile::exists(p.configDbPath()));
+    }
+
     void anotherProgramHoldingTheEmbeddedFileIsExplained()
     {
         TempProgramDir p;
