@@ -78,6 +78,7 @@ private slots:
 
     void write_data();
     void write();
+    void byteOrderMarkInsideTheFileIsACharacter();
     void encodingAndLineBreaksKept_data();
     void encodingAndLineBreaksKept();
     void valuesReadBackExactly_data();
@@ -331,6 +332,26 @@ void IniFileTest::write()
         QCOMPARE(ini.value(writes[i], writes[i + 1], kDefault), writes[i + 2]);
         QCOMPARE(reread.value(writes[i], writes[i + 1], kDefault), writes[i + 2]);
     }
+}
+
+void IniFileTest::byteOrderMarkInsideTheFileIsACharacter()
+{
+    // Only the file's first bytes can be its byte-order mark; a line that
+    // begins with U+FEFF holds a key whose name begins with it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    const QByteArray before = "\xEF\xBB\xBF[s]\r\n\xEF\xBB\xBFk=1\r\nk=2\r\n";
+    TempProgramDir::writeFile(path, before);
+    const QString marked = QChar(0xFEFF) + QStringLiteral("k");
+    IniFile ini(path);
+    QCOMPARE(ini.value(QStringLiteral("s"), marked), QStringLiteral("1"));
+    QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("2"));
+    for (int i = 0; i < 2; ++i) {
+        IniFile again(path);
+        again.setValue(QStringLiteral("s"), marked, QStringLiteral("3"));
+        again.save();
+    }
+    QCOMPARE(TempProgramDir::readFile(path), QByteArray("\xEF\xBB\xBF[s]\r\n\xEF\xBB\xBFk=3\r\nk=2\r\n"));
 }
 
 void IniFileTest::encodingAndLineBreaksKept_data()

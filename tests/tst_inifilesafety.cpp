@@ -281,6 +281,9 @@ private slots:
     void specialFilesNeverBlockAndAreNeverReplaced_data();
     void specialFilesNeverBlockAndAreNeverReplaced();
     void linkToRegularFileIsFollowed();
+    void plantedLinkInASharedFolderIsNotFollowed_data();
+    void plantedLinkInASharedFolderIsNotFollowed();
+    void fileTheWriterMayOnlyReadIsNotReplaced();
 };
 
 // ---------------------------------------------------------------- full disk
@@ -606,9 +609,10 @@ void IniFileSafetyTest::killedSaveLeavesNoReadableCopy()
         const QString p = dir.filePath(entry);
         qInfo("  %s mode %s, %lld bytes", qPrintable(entry), qPrintable(octal(modeOf(p))),
               qlonglong(QFileInfo(p).size()));
-        if (entry == name)
+        if (entry == name || entry == name + QStringLiteral(".lock")) // the lock file holds nothing
             continue;
-        QVERIFY2((modeOf(p) & 0007) == 0, qPrintable(entry + QStringLiteral(" is readable by others")));
+        // Its owner's alone until every byte is on the disk.
+        QVERIFY2((modeOf(p) & 0077) == 0, qPrintable(entry + QStringLiteral(" is readable by others than its owner")));
         QCOMPARE(statOf(p).st_gid, statOf(path).st_gid);
     }
 
@@ -962,6 +966,77 @@ void IniFileSafetyTest::linkToRegularFileIsFollowed()
     fresh.save();
     QVERIFY(QFileInfo(dangling).isSymLink());
     QCOMPARE(TempProgramDir::readFile(dir.filePath(QStringLiteral("real/defs.ini"))), QByteArray("[s]\r\nk=v\r\n"));
+}
+
+void IniFileSafetyTest::plantedLinkInASharedFolderIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("aimed at a file only root may write") << true;
+    QTest::newRow("aimed at a new file in root's folder") << false;
+}
+
+void IniFileSafetyTest::plantedLinkInASharedFolderIsNotFollowed()
+{
+    QFETCH(bool, targetExists);
+    if (!isRoot())
+        QSKIP("needs root: the link must belong to another user, and the fault is root's write");
+    QTemporaryDir dir;
+    const QString share = dir.filePath(QStringLiteral("share"));
+    const QString rootOnly = dir.filePath(QStringLiteral("etc"));
+    QVERIFY(QDir().mkpath(share) && QDir().mkpath(rootOnly));
+    QVERIFY(::chown(native(share).constData(), 0, kSharedGroup) == 0);
+    QVERIFY(::chmod(native(share).constData(), 02770) == 0);
+    const QString target = rootOnly + QStringLiteral("/passwd");
+    const QByteArray precious = "root:x:0:0:root:/root:/bin/bash\n";
+    if (targetExists)
+        writeBytes(target, precious, 0644);
+    // A member of the group replaces the definitions file by a link.
+    const QString path = share + QStringLiteral("/FDConnectionDefs.ini");
+    QVERIFY(::symlink(native(target).constData(), native(path).constData()) == 0);
+    QVERIFY(::lchown(native(path).constData(), kNobody, kSharedGroup) == 0);
+
+    try {
+        velmic::registerConfigDb(path, QStringLiteral("/opt/velmic/data/VLMCWEB.fdb"), QStringLiteral("sysdba"),
+                                 QStringLiteral("secret"));
+        QFAIL("the save went through the link");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("symbolic link")),
+                 qPrintable(e.message()));
+    }
+    if (targetExists) {
+        QCOMPARE(TempProgramDir::readFile(target), precious);
+        QCOMPARE(octal(modeOf(target)), QStringLiteral("0644"));
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void IniFileSafetyTest::fileTheWriterMayOnlyReadIsNotReplaced()
+{
+    if (!isRoot())
+        QSKIP("needs root to run a writer as another user");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(native(dir.path()).constData(), 0755) == 0);
+    const QString share = dir.filePath(QStringLiteral("share"));
+    QVERIFY(QDir().mkpath(share));
+    QVERIFY(::chown(native(share).constData(), 0, kSharedGroup) == 0);
+    QVERIFY(::chmod(native(share).constData(), 02770) == 0);
+    const QString path = share + QStringLiteral("/FDConnectionDefs.ini");
+    writeBytes(path, connDefs(), 0640);
+    QVERIFY(::chown(native(path).constData(), 0, kSharedGroup) == 0);
+
+    const ChildResult r = runChild([&](QString &) {
+        becomeNobody({kSharedGroup});
+        velmic::registerConfigDb(path, QStringLiteral("/opt/velmic/data/VLMCWEB.fdb"), QStringLiteral("sysdba"),
+                                 QStringLiteral("taken over"));
+        return 0;
+    });
+    QVERIFY2(r.exited && r.code == kChildError, qPrintable(r.describe()));
+    QVERIFY2(r.report.contains(path) && r.report.contains(QStringLiteral("not change it")), qPrintable(r.report));
+    QCOMPARE(TempProgramDir::readFile(path), connDefs());
+    QCOMPARE(statOf(path).st_uid, uid_t(0));
+    QCOMPARE(entries(share), QStringList{QStringLiteral("FDConnectionDefs.ini")});
 }
 
 QTEST_GUILESS_MAIN(IniFileSafetyTest)

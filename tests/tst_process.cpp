@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDir>
+#include <QRegularExpression>
+#include <sys/resource.h>
 #include <QTest>
 #include <QThread>
 #include <csignal>
@@ -110,6 +113,57 @@ private slots:
         // holds what the first start made.
         QCOMPARE(standardTypeCount(p.configDbPath()), 5);
         QVERIFY(QFileInfo(p.programDir() + QStringLiteral("data/.firebird-lock")).isDir());
+    }
+
+    // A file-size limit makes a save fail and be reported; the process is not
+    // killed by SIGXFSZ with every unsaved change of its window.
+    void fileSizeLimitFailsTheSave()
+    {
+        TempProgramDir p;
+        const QByteArray defs = "; " + QByteArray(3000, 'x') + "\r\n[VLMCWEB]\r\nDatabase=x\r\n";
+        TempProgramDir::writeFile(p.connDefsPath(), defs);
+        const QString password = p.root() + QStringLiteral("password");
+        TempProgramDir::writeFile(password, "secret\n");
+        const QString exe = p.installExecutable();
+        rlimit before;
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        // This process's limit, which the child inherits: nothing is written here meanwhile.
+        const rlimit small{1024, before.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        Child c(exe,
+                {QStringLiteral("register-server"), QStringLiteral("--server"), QStringLiteral("db1"),
+                 QStringLiteral("--database"), QStringLiteral("vlmcweb"), QStringLiteral("--user"), QStringLiteral("VELMIC")},
+                {}, password);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &before) == 0);
+        const Ended e = c.wait(30000);
+        QVERIFY2(e.done && e.byExit, qPrintable(QStringLiteral("ended by signal %1").arg(e.code)));
+        QCOMPARE(e.code, 1);
+        QVERIFY2(c.err().contains("File too large") && c.err().contains("left as it was"), c.err().constData());
+        QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
+    }
+
+    // The process holds passwords: a crash leaves no core file behind.
+    void noCoreFileHoldsThePasswords()
+    {
+        rlimit before;
+        QVERIFY(::getrlimit(RLIMIT_CORE, &before) == 0);
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_CORE, &unlimited) != 0)
+            QSKIP("cannot allow core files here");
+        TempProgramDir p;
+        TempProgramDir::writeFile(p.connDefsPath(), "[VLMCWEB]\r\nUser_Name=sysdba\r\nPassword=in-memory-secret\r\n");
+        const QString exe = p.installExecutable();
+        Child c(exe, {}, {"QT_QPA_PLATFORM=offscreen"}, {}, p.root());
+        ::setrlimit(RLIMIT_CORE, &before);
+        QTRY_VERIFY_WITH_TIMEOUT(TempProgramDir::readFile(p.connDefsPath()).contains("Database="), 30000);
+        const QByteArray limits = TempProgramDir::readFile(QStringLiteral("/proc/%1/limits").arg(c.pid()));
+        QVERIFY2(QRegularExpression(QStringLiteral("Max core file size\\s+0\\s+0")).match(QString::fromLatin1(limits)).hasMatch(),
+                 limits.constData());
+        QCOMPARE(::kill(c.pid(), SIGQUIT), 0); // its default action dumps core
+        const Ended e = c.wait(20000);
+        QVERIFY(e.done && !e.byExit);
+        const QStringList cores = QDir(p.root()).entryList({QStringLiteral("core*")}, QDir::Files);
+        QVERIFY2(cores.isEmpty(), qPrintable(cores.join(u' ')));
     }
 
     // What a signal does to the window: no question (nobody can answer it),

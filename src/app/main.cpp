@@ -11,7 +11,14 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QFile>
+#include <csignal>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -49,6 +56,20 @@ int main(int argc, char *argv[])
 {
     // Before any thread exists, so that every thread inherits it.
     velmic::TerminationSignals::blockBeforeThreadsStart();
+#ifdef Q_OS_UNIX
+    // A write past a file-size limit fails with EFBIG and is reported like
+    // any failed save, instead of killing the process with every unsaved
+    // change of the window.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The process holds passwords (the definitions file, the database
+    // logins): no core file is written, and no other process of the same
+    // user may read its memory.
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#endif
+#ifdef Q_OS_LINUX
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 
     QStringList args;
     for (int i = 0; i < argc; ++i)

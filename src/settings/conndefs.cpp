@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "settings/inifile.h"
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 
@@ -221,11 +222,14 @@ void ConnectionDefinition::setSignInWithOsAccount(bool on)
 QStringList ConnectionDefinitions::names() const
 {
     QStringList names;
+    // Names match without regard to the case of ASCII letters: one set of
+    // upper-cased names keeps the list linear in the file's size.
+    QSet<QString> listed;
     for (const QString &s : readDefinitionsFile(m_path).sections()) {
-        const bool listed = std::any_of(names.cbegin(), names.cend(),
-                                        [&](const QString &n) { return IniFile::namesMatch(n, s); });
-        if (!listed)
+        if (!listed.contains(upperAZ(s))) {
+            listed.insert(upperAZ(s));
             names << s;
+        }
     }
     return names;
 }

@@ -167,6 +167,19 @@ QByteArray toUtf16Le(const QString &s)
 }
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// A line's text as the profile functions read it: a U+FEFF that begins the
+// line is a character of it (QString::fromUtf8 would drop it as a byte-order
+// mark, and a key that begins with it would never read back).
+QString lineFromUtf8(const QByteArray &raw)
+{
+    qsizetype marks = 0;
+    while (raw.sliced(marks * kUtf8Bom.size()).startsWith(kUtf8Bom))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(raw);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(raw.sliced(marks * kUtf8Bom.size()));
+}
 const QByteArray kUtf16LeBom("\xFF\xFE");
 
 } // namespace
@@ -346,6 +359,18 @@ QString followLinks(const QString &path, const QString &shown)
         struct stat st;
         if (::lstat(native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
+        // A link that someone else could have planted, in a folder that others
+        // than its owner may write, is not followed (as the kernel's
+        // protected_symlinks rule does in sticky folders): root would write
+        // wherever it points.
+        struct stat folder;
+        const QString folderPath = QFileInfo(current).path();
+        if (st.st_uid != ::geteuid()
+            && (::stat(native(folderPath).constData(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)))) {
+            throw Error(QStringLiteral("Cannot write %1: %2 is a symbolic link in a folder that others may write, "
+                                       "and such a link is not followed; the file was left as it was")
+                            .arg(shown, QDir::toNativeSeparators(current)));
+        }
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, Qt::Uninitialized);
         const ssize_t n = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
         if (n < 0 || n >= target.size())
@@ -544,7 +569,8 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
     // mkostemp creates the file with O_EXCL and mode 0600.
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot write %1: cannot create a temporary file in its folder: %2")
+        throw Error(QStringLiteral("Cannot write %1: cannot create a temporary file in its folder: %2; the file "
+                                   "was left as it was")
                         .arg(shown, sysError(errno)));
     auto fail = [&](const QString &why) -> Error {
         if (fd >= 0)
@@ -590,14 +616,12 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
         if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != m)
             throw fail(QStringLiteral("cannot set its permissions: ") + sysError(err));
     };
-    // Others get their bits (a file that is not secret) only at the last
-    // moment, so a copy left by a kill during the flush is not theirs to read.
-    const mode_t othersBits = S_IRWXO;
-    setMode(mode & ~othersBits);
+    // The copy stays its owner's alone (mkostemp's 0600) until every byte is
+    // on the disk: one left by a kill is nobody else's to read. Its mode is
+    // the file's only at the last moment before the rename.
     if (::fsync(fd) != 0)
         throw fail(sysError(errno));
-    if (mode & othersBits)
-        setMode(mode);
+    setMode(mode);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
@@ -646,7 +670,7 @@ void IniFile::Content::load(const QByteArray &bytes)
     };
     auto addLine = [&](QByteArray raw, const QString &lineBreak) {
         Line line;
-        line.text = utf16 ? fromUtf16Le(raw) : QString::fromUtf8(raw);
+        line.text = utf16 ? fromUtf16Le(raw) : lineFromUtf8(raw);
         line.raw = std::move(raw);
         line.lineBreak = lineBreak;
         lines.append(std::move(line));
@@ -1036,6 +1060,13 @@ void IniFile::save()
     // The lock file follows the file as it is now: its group, no access for others.
     struct stat before;
     const bool existed = ::stat(native(target).constData(), &before) == 0 && S_ISREG(before.st_mode);
+    // Replacing the file needs only the folder's write permission; an editor
+    // asks for the file's own, and so does this writer: a member of a
+    // group-writable folder must not take over a file it may only read.
+    if (existed && ::faccessat(AT_FDCWD, native(target).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        throw Error(QStringLiteral("Cannot write %1: you may read it but not change it (%2); the file was left as it "
+                                   "was")
+                        .arg(shown, sysError(EACCES)));
     const mode_t lockMode = ((existed ? before.st_mode : newMode) & (S_IRWXU | S_IRWXG) & ~mode_t(S_IXUSR | S_IXGRP))
         | S_IRUSR | S_IWUSR;
     const WriterLock lock(target, shown, lockMode, existed ? before.st_gid : gid_t(-1), existed, m_lockTimeoutMs);

@@ -25,7 +25,9 @@ struct Ended {
 // shell; waitpid tells an exit from an end by signal, which QProcess does not.
 class Child {
 public:
-    Child(const QString &exe, const QStringList &args, const QByteArrayList &extraEnv = {"QT_QPA_PLATFORM=offscreen"})
+    // stdinPath, when given, is its standard input; cwd its working folder.
+    Child(const QString &exe, const QStringList &args, const QByteArrayList &extraEnv = {"QT_QPA_PLATFORM=offscreen"},
+          const QString &stdinPath = {}, const QString &cwd = {})
     {
         QByteArrayList argBytes{QFile::encodeName(exe)};
         for (const QString &a : args)
@@ -51,6 +53,11 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, m_out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, m_err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const QByteArray in = QFile::encodeName(stdinPath), dir = QFile::encodeName(cwd);
+        if (!in.isEmpty())
+            posix_spawn_file_actions_addopen(&fa, 0, in.constData(), O_RDONLY, 0);
+        if (!dir.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&fa, dir.constData());
         if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&fa);
