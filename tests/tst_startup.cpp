@@ -261,14 +261,19 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
-    void missingDefinitionsFolderStillCompletesStartUp()
+    // The service finds the database only through its registration: one that
+    // cannot be written is reported, and the start goes on.
+    void missingDefinitionsFolderIsReportedAndStartUpCompletes()
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
         const auto ctx = velmic::AppContext::forProgramDir(p.programDir(), p.root() + QStringLiteral("nofolder/defs.ini"));
         {
             SettingsWindow form(ctx, dialogs);
-            QCOMPARE(dialogs.texts(), QStringList());
+            QCOMPARE(dialogs.errors().size(), 1);
+            QVERIFY2(dialogs.errors().first().contains(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า"))
+                         && dialogs.errors().first().contains(QStringLiteral("folder does not exist")),
+                     qPrintable(dialogs.errors().first()));
             QVERIFY(form.rulesActive());
             QVERIFY(form.configDb().connected());
             QVERIFY(payrollDefs(form).isEmpty());

@@ -273,6 +273,10 @@ void SettingsWindow::startUp()
     rules.changesPending = false;
     rules.rulesActive = false;
     m_configDb.open(&m_dialogs);
+    if (!m_configDb.registrationFailure().isEmpty())
+        m_dialogs.showError(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"
+                                           "ฐานข้อมูลการตั้งค่าไม่พบจนกว่าจะแก้ไขแล้วเปิดโปรแกรมนี้ใหม่\n\n%2")
+                                .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), m_configDb.registrationFailure()));
     m_configDb.ensureTables();
     payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
     fillGeneralTab();

@@ -366,6 +366,7 @@ void ConfigDatabase::open(Dialogs *dialogs)
 {
     const QString dbPath = databasePath();
     m_buildFailure.clear();
+    m_registrationFailure.clear();
     try {
         const ConfigDbLocation where = readConfigDbLocation(m_ctx.connDefsPath);
         if (where.throughServer()) {
@@ -386,10 +387,20 @@ void ConfigDatabase::open(Dialogs *dialogs)
         m_conn.setParams(configDbParams(dbPath, login));
         m_conn.connect();
         // Always the final name: the build's own name is never registered.
-        registerConfigDb(m_ctx.connDefsPath, dbPath, login.user, login.password);
+        registerHere(dbPath, login);
     } catch (const Error &) {
-        // Start-up goes on; the first table check reports a connect failure,
-        // and a registration that could not be written is retried next start.
+        // Start-up goes on; the first table check reports a connect failure.
+    }
+}
+
+void ConfigDatabase::registerHere(const QString &database, const Credentials &login)
+{
+    try {
+        registerConfigDb(m_ctx.connDefsPath, database, login.user, login.password);
+    } catch (const Error &e) {
+        // The database works without it, but the service finds the database
+        // only through it: the start goes on, and the administrator is told.
+        m_registrationFailure = e.message();
     }
 }
 
@@ -413,7 +424,7 @@ void ConfigDatabase::openThroughServer(const ConfigDbLocation &where, Dialogs *d
     // The server has just let us in: this connect is as quick as a local one.
     m_conn.connect();
     // The service reads the same section: it keeps pointing at the server.
-    registerConfigDb(m_ctx.connDefsPath, where.database, where.login.user, where.login.password);
+    registerHere(where.database, where.login);
 }
 
 void ConfigDatabase::buildDatabase(const Credentials &login)

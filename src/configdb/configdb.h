@@ -37,6 +37,10 @@ public:
     // shows that it waits and lets the administrator give up. A server that
     // has not answered within ServerAnswerTimeoutMs is given up on.
     void open(Dialogs *dialogs = nullptr);
+    // Why the last open() could not register the database in the definitions
+    // file (the service cannot find it then); empty when it did, or when it
+    // did not connect.
+    const QString &registrationFailure() const { return m_registrationFailure; }
     // Runs each table's creation script when the catalogue lacks the table.
     void ensureTables();
     // Inserts the five standard document types into an empty document-type
@@ -53,12 +57,14 @@ public:
 private:
     void buildDatabase(const Credentials &login);
     void openThroughServer(const ConfigDbLocation &where, Dialogs *dialogs);
+    void registerHere(const QString &database, const Credentials &login);
 
     AppContext m_ctx;
     DbConnection m_conn;
     QString m_buildConnectionName;
     // Why the last open() could not build the missing file; empty otherwise.
     QString m_buildFailure;
+    QString m_registrationFailure;
 };
 
 } // namespace velmic
