@@ -6,6 +6,7 @@
 //   VELMIC_FIRSTSTART_SECONDS  time budget of the kills, 0 for none (default 30)
 //   VELMIC_FIRSTSTART_SEED     seed of the kill moments (default: random, printed)
 #include "app/settingswindow.h"
+#include "support/childprocess.h"
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
@@ -20,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <QScopeGuard>
+#include <sys/mount.h>
 #include <algorithm>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -267,6 +270,48 @@ private slots:
             qInfo("%s", qPrintable(f));
         QVERIFY(done > 0);
         QCOMPARE(failures, QStringList());
+    }
+
+    // A full file system at the first build: the engine writes its lock files
+    // through a memory mapping, and a write that finds no room kills the
+    // process (SIGBUS) instead of failing. The build asks for room first.
+    void fullDiskAtTheFirstBuildIsReportedNotACrash()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        TempProgramDir p;
+        const QByteArray data = QFile::encodeName(p.programDir() + QStringLiteral("data"));
+        if (::mount("tmpfs", data.constData(), "tmpfs", 0, "size=1500k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        auto unmount = qScopeGuard([&] { ::umount2(data.constData(), MNT_DETACH); });
+
+        // In this process (its lock files elsewhere): the administrator is told why.
+        {
+            ScriptedDialogs dialogs;
+            SettingsWindow w(p.context(), dialogs);
+            QVERIFY(!dialogs.errors().isEmpty());
+            QVERIFY2(dialogs.errors().first().contains(QStringLiteral("ไม่พอสร้างฐานข้อมูลการตั้งค่า")),
+                     qPrintable(dialogs.errors().first()));
+        }
+        // The program itself, its lock files on the full file system too.
+        {
+            Child tool(p.installExecutable(), {});
+            QTest::qWait(3000);
+            QVERIFY2(!tool.wait(0).done, qPrintable(QStringLiteral("ended by %1").arg(tool.wait(0).code)));
+            ::kill(tool.pid(), SIGTERM);
+            const Ended e = tool.wait(20000);
+            QVERIFY(e.done && !e.byExit);
+            QCOMPARE(e.code, int(SIGTERM));
+        }
+        QVERIFY(QDir(QFile::decodeName(data)).entryList(QDir::Files).isEmpty()); // nothing half built
+        unmount.dismiss();
+        QVERIFY(::umount2(data.constData(), 0) == 0);
+        // With room again, the next start builds the whole database.
+        ScriptedDialogs dialogs;
+        { SettingsWindow w(p.context(), dialogs); }
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
+                 QStringList{QStringLiteral("5")});
     }
 };
 

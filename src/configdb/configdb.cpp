@@ -1,5 +1,6 @@
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
+#include "configdb/firebirdlock.h"
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
@@ -442,6 +444,22 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
     // What an interrupted start left is started over.
     if (!QFile::remove(building) && QFileInfo::exists(building))
         throw Error(QStringLiteral("Cannot remove file \"%1\"").arg(building));
+    // The copy, what the tables and types add to it, and the engine's lock
+    // files when they share the file system: a full one fails here, cleanly,
+    // instead of in the engine's mapped lock files (SIGBUS) or half-way.
+    const qint64 copySize = QFileInfo(templatePath()).size();
+    const qint64 growth = 1024 * 1024;
+    const QString dataDir = QFileInfo(dbPath).absolutePath();
+    const bool lockFilesHere = QStorageInfo(dataDir).rootPath() == QStorageInfo(lockFolder()).rootPath()
+        && QStorageInfo(dataDir).device() == QStorageInfo(lockFolder()).device();
+    const qint64 free = freeBytes(dataDir);
+    const qint64 needed = copySize + growth + (lockFilesHere ? kLockFilesRoom : 0);
+    if (free >= 0 && free < needed)
+        throw Error(QStringLiteral("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสร้างฐานข้อมูลการตั้งค่า (ต้องการอย่างน้อย %3 KB): "
+                                   "เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่")
+                        .arg(QDir::toNativeSeparators(dataDir))
+                        .arg(free / 1024)
+                        .arg(needed / 1024));
     try {
         copyTemplate(templatePath(), building);
         {

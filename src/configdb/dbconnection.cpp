@@ -154,6 +154,8 @@ void DbConnection::open()
     const bool embedded = driverId == QLatin1String("FB") && isBlankCtl(param(QStringLiteral("Server")));
     if (param(QStringLiteral("Database")).isEmpty() && driverId == QLatin1String("FB"))
         throw Error(QStringLiteral("No database name given"));
+    if (embedded)
+        requireRoomForLockFiles();
     const bool opened = db.open();
     if (embedded)
         mendLockFileOwnership(); // the attach may have made lock files, failed or not

@@ -1,5 +1,7 @@
 #pragma once
 #include "core/appcontext.h"
+#include <QString>
+#include <QtGlobal>
 
 namespace velmic {
 
@@ -18,5 +20,19 @@ void useSharedLockFolder(const AppContext &ctx);
 // readable and writable by that group. Does nothing unless run as root with
 // that folder in use. Call it after each embedded attach and at exit.
 void mendLockFileOwnership();
+
+// The embedded engine maps its lock files into memory and writes them
+// through the mapping: on a full file system that write kills the process
+// (SIGBUS) instead of failing. Room for them is asked for before an attach.
+constexpr qint64 kLockFilesRoom = 2 * 1024 * 1024;
+// The folder the engine keeps its lock files in (FIREBIRD_LOCK, else its
+// default).
+QString lockFolder();
+// Free bytes where path is (a missing path: its nearest existing parent);
+// -1 when that cannot be told.
+qint64 freeBytes(const QString &path);
+// Raises Error, naming the folder and what is free, when the lock folder has
+// less than kLockFilesRoom plus extraBytes free.
+void requireRoomForLockFiles(qint64 extraBytes = 0);
 
 } // namespace velmic
