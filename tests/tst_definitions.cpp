@@ -312,10 +312,134 @@ private slots:
         p.writeFile(p.connDefsPath(), now);
     }
 
+    // A field the form changed is written only over the value it showed; a
+    // removal only of the definition as the administrator saw it.
+    void anotherProgramsChangeToTheSameFieldIsNeverLost_data()
+    {
+        QTest::addColumn<QString>("key");       // what the other program changes
+        QTest::addColumn<bool>("remove");       // the form removes instead of saving
+        QTest::addColumn<QString>("told");
+        QTest::newRow("password over password") << "Password" << false << "Password ถูกเปลี่ยน";
+        QTest::newRow("remove after a server change") << "Server" << true << "Server: \"s1\" -> \"EXT\"";
+        QTest::newRow("remove after a password change") << "Password" << true << "Password ถูกเปลี่ยน";
+    }
+    void anotherProgramsChangeToTheSameFieldIsNeverLost()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, remove);
+        QFETCH(QString, told);
+        TempProgramDir p;
+        p.writeFile(p.connDefsPath(), "[PAY]\r\nDriverID=MSSQL\r\nServer=s1\r\nDatabase=d\r\nPassword=pa\r\n");
+        ConnectionDefinitions defs(p.connDefsPath());
+        const ConnectionDefinition shown = defs.read(QStringLiteral("PAY"));
+        IniFile other(p.connDefsPath());
+        other.setValue(QStringLiteral("PAY"), key, QStringLiteral("EXT"));
+        other.save();
+        const QByteArray between = defsOf(p);
+        ConnectionDefinition edited = shown;
+        edited.password = QStringLiteral("DLG");
+        QVERIFY_THROWS_EXCEPTION(Error, remove ? defs.remove(QStringLiteral("PAY"), shown)
+                                               : defs.save(QStringLiteral("PAY"), shown, edited));
+        QCOMPARE(defsOf(p), between);
+        const QStringList changes = defs.changesSince(shown);
+        QCOMPARE(changes, QStringList{told});
+        QVERIFY(!changes.join(u' ').contains(QStringLiteral("EXT")) || key != QLatin1String("Password"));
+    }
+
+    void theFormTellsWhatChangedMeanwhileAndShowsIt()
+    {
+        Setup s;
+        s.start();
+        DefinitionsDialog *d = s.openDialog();
+        QVERIFY(d);
+        QPointer<DefinitionForm> form = Setup::openForm(d, QStringLiteral("SQLPAY"));
+        QVERIFY(form);
+        Setup::retype(form->passwordEdit, QStringLiteral("DLG"));
+        IniFile other(s.p.connDefsPath());
+        other.setValue(QStringLiteral("SQLPAY"), QStringLiteral("Password"), QStringLiteral("EXT"));
+        other.save();
+        form->saveButton->click();
+        QVERIFY(form); // still open, showing the definition as it is now
+        QCOMPARE(s.dialogs.texts().size(), 1);
+        QVERIFY2(s.dialogs.texts().first().contains(QStringLiteral("โปรแกรมอื่นแก้ไข SQLPAY"))
+                     && s.dialogs.texts().first().contains(QStringLiteral("Password ถูกเปลี่ยน"))
+                     && !s.dialogs.texts().first().contains(QStringLiteral("EXT")),
+                 qPrintable(s.dialogs.texts().first()));
+        QCOMPARE(form->passwordEdit->text(), QStringLiteral("EXT"));
+        QCOMPARE(IniFile(s.p.connDefsPath()).value(QStringLiteral("SQLPAY"), QStringLiteral("Password")),
+                 QStringLiteral("EXT"));
+        // Made again on what is there now, the change goes through.
+        Setup::retype(form->passwordEdit, QStringLiteral("DLG"));
+        form->saveButton->click();
+        QCOMPARE(IniFile(s.p.connDefsPath()).value(QStringLiteral("SQLPAY"), QStringLiteral("Password")),
+                 QStringLiteral("DLG"));
+    }
+
+    // The profile functions read the first section of a name; renaming or
+    // removing takes every one, so that none comes to light afterwards.
+    void aNameThatOccursTwiceIsRenamedAndRemovedWhole()
+    {
+        TempProgramDir p;
+        p.writeFile(p.connDefsPath(), "[PAY]\r\nDriverID=FB\r\nDatabase=/a.fdb\r\nPassword=first\r\n[B]\r\n"
+                                      "[pay]\r\nDriverID=FB\r\nDatabase=/b.fdb\r\nPassword=second\r\n");
+        ConnectionDefinitions defs(p.connDefsPath());
+        const ConnectionDefinition shown = defs.read(QStringLiteral("PAY"));
+        ConnectionDefinition renamed = shown;
+        renamed.name = QStringLiteral("NEW");
+        defs.save(QStringLiteral("PAY"), shown, renamed);
+        QCOMPARE(defs.names(), (QStringList{"NEW", "B"}));
+        QVERIFY(!IniFile(p.connDefsPath()).sections().contains(QStringLiteral("pay"), Qt::CaseInsensitive));
+        QCOMPARE(defs.read(QStringLiteral("NEW")).password, QStringLiteral("first"));
+        defs.remove(QStringLiteral("NEW"), defs.read(QStringLiteral("NEW")));
+        QCOMPARE(defs.names(), QStringList{"B"});
+    }
+
+    // A new definition gets the kind the form shows, and one that cannot
+    // connect for want of a key is refused, naming it.
+    void aNewDefinitionIsWrittenWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("told"); // empty: saved
+        QTest::newRow("complete, kind left as shown") << "db1" << "P" << "";
+        QTest::newRow("no server") << "" << "P" << "กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้";
+        QTest::newRow("name only") << "" << "" << "กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้";
+        QTest::newRow("no database") << "db1" << "" << "กรุณาระบุ Database: ไม่มีค่านี้ก็เชื่อมต่อไม่ได้";
+    }
+    void aNewDefinitionIsWrittenWholeOrRefused()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, database);
+        QFETCH(QString, told);
+        Setup s;
+        s.start();
+        DefinitionsDialog *d = s.openDialog();
+        QVERIFY(d);
+        QPointer<DefinitionForm> form = Setup::openForm(d, QString());
+        QVERIFY(form);
+        QTest::keyClicks(form->nameEdit, QStringLiteral("MSPAY"));
+        QTest::keyClicks(form->serverEdit, server);
+        QTest::keyClicks(form->databaseEdit, database);
+        QTest::keyClicks(form->userNameEdit, QStringLiteral("sa"));
+        const QByteArray before = s.defsBytes();
+        form->saveButton->click();
+        if (told.isEmpty()) {
+            QCOMPARE(s.dialogs.texts(), QStringList());
+            const ConnectionDefinition saved = ConnectionDefinitions(s.p.connDefsPath()).read(QStringLiteral("MSPAY"));
+            QCOMPARE(saved.driverId, QStringLiteral("MSSQL"));
+            QCOMPARE(saved.server, server);
+        } else {
+            QCOMPARE(s.dialogs.texts(), QStringList{told});
+            QVERIFY(form);
+            QCOMPARE(s.defsBytes(), before);
+        }
+    }
+
     void renameKeepsThePlace()
     {
         TempProgramDir p;
-        p.writeFile(p.connDefsPath(), "[A]\r\nDriverID=MSSQL\r\n  [ PAYROLL ] ; main\r\nDriverID=FB\r\nPassword=old\r\nPort=1\r\n[B]\r\n");
+        p.writeFile(p.connDefsPath(), "[A]\r\nDriverID=MSSQL\r\nServer=s\r\nDatabase=d\r\n  [ PAYROLL ] ; main\r\nDriverID=FB\r\n"
+                                      "Database=/p.fdb\r\nPassword=old\r\nPort=1\r\n[B]\r\n");
         ConnectionDefinitions defs(p.connDefsPath());
         const ConnectionDefinition original = defs.read(QStringLiteral("PAYROLL"));
         ConnectionDefinition edited = original;
@@ -323,7 +447,8 @@ private slots:
         edited.password = QStringLiteral("new");
         defs.save(QStringLiteral("PAYROLL"), original, edited);
         QCOMPARE(defsOf(p),
-                 QStringLiteral("[A]\r\nDriverID=MSSQL\r\n  [ เงินเดือน ] ; main\r\nDriverID=FB\r\nPassword=new\r\nPort=1\r\n[B]\r\n").toUtf8());
+                 QStringLiteral("[A]\r\nDriverID=MSSQL\r\nServer=s\r\nDatabase=d\r\n  [ เงินเดือน ] ; main\r\nDriverID=FB\r\n"
+                                "Database=/p.fdb\r\nPassword=new\r\nPort=1\r\n[B]\r\n").toUtf8());
         QCOMPARE(defs.names(), (QStringList{"A", "เงินเดือน", "B"}));
         // A change of letter case only is a rename too.
         ConnectionDefinition lower = defs.read(QStringLiteral("A"));
@@ -340,7 +465,7 @@ private slots:
                                       "DriverID=MSSQL\r\n");
         QVERIFY(::chmod(QFile::encodeName(p.connDefsPath()).constData(), 0640) == 0);
         ConnectionDefinitions defs(p.connDefsPath());
-        defs.remove(QStringLiteral("payroll"));
+        defs.remove(QStringLiteral("payroll"), defs.read(QStringLiteral("payroll")));
         QCOMPARE(defsOf(p), QByteArray("; definitions\r\n\r\n[VLMCWEB]\r\nDriverID=FB\r\n\r\n; the branch office\r\n"
                                              "[SQLPAY]\r\nDriverID=MSSQL\r\n"));
         QCOMPARE(defs.names(), (QStringList{"VLMCWEB", "SQLPAY"}));
@@ -387,7 +512,7 @@ private slots:
         ConnectionDefinitions defs(p.connDefsPath());
         try {
             if (name == QLatin1String("-")) {
-                defs.remove(original);
+                defs.remove(original, defs.read(original));
             } else {
                 const ConnectionDefinition was = original.isEmpty() ? ConnectionDefinition() : defs.read(original);
                 ConnectionDefinition d = was;
@@ -411,7 +536,7 @@ private slots:
         p.writeFile(p.connDefsPath(), "[PAYROLL]\r\nDriverID=FB\r\nDatabase=/p.fdb\r\n[B]\r\n");
         ConnectionDefinitions defs(p.connDefsPath());
         const ConnectionDefinition original = defs.read(QStringLiteral("PAYROLL"));
-        ConnectionDefinitions(p.connDefsPath()).remove(QStringLiteral("PAYROLL"));
+        ConnectionDefinitions(p.connDefsPath()).remove(QStringLiteral("PAYROLL"), original);
         const QByteArray between = defsOf(p);
         for (const QString &name : {QStringLiteral("PAYROLL"), QStringLiteral("RENAMED")}) {
             ConnectionDefinition edited = original;

@@ -143,6 +143,24 @@ void DefinitionsDialogBase::guarded(const std::function<void()> &handler) { runG
 
 // ---------------------------------------------------------------- form
 
+namespace {
+
+// After a save or a removal refused because another program changed the
+// definition meanwhile: tells what changed. False when nothing did (the
+// refusal had another cause).
+bool showChangesMeanwhile(Dialogs &dialogs, const ConnectionDefinitions &defs, const ConnectionDefinition &shown)
+{
+    const QStringList changes = defs.changesSince(shown);
+    if (changes.isEmpty())
+        return false;
+    dialogs.showMessage(QStringLiteral("โปรแกรมอื่นแก้ไข %1 ระหว่างนี้ จึงยังไม่ได้บันทึกหรือลบ:\n%2\n\n"
+                                       "แสดงค่าล่าสุดแล้ว ตรวจดูแล้วทำอีกครั้ง")
+                            .arg(shown.name, changes.join(u'\n')));
+    return true;
+}
+
+} // namespace
+
 DefinitionForm::DefinitionForm(ConnectionDefinitions &defs, const QString &originalName, DbConnection &configDb,
                                Dialogs &dialogs, ChooseFile chooseFile, QWidget *parent)
     : DefinitionsDialogBase(dialogs, parent), m_defs(defs), m_configDb(configDb), m_chooseFile(std::move(chooseFile)),
@@ -275,6 +293,21 @@ void DefinitionForm::build()
     showKind();
 }
 
+void DefinitionForm::fillFields()
+{
+    nameEdit->setText(m_original.name);
+    if (m_original.kind() == DatabaseKind::Other && !isBlankCtl(m_original.driverId)
+        && kindList->findData(int(DatabaseKind::Other)) < 0)
+        kindList->addItem(m_original.driverId, int(DatabaseKind::Other));
+    kindList->setCurrentIndex(kindList->findData(int(m_original.kind())));
+    serverEdit->setText(m_original.server);
+    databaseEdit->setText(m_original.database);
+    userNameEdit->setText(m_original.userName);
+    passwordEdit->setText(m_original.password);
+    osAuthentBox->setChecked(m_original.signsInWithOsAccount());
+    showKind();
+}
+
 void DefinitionForm::showKind()
 {
     const auto kind = kindList->currentIndex() >= 0 ? DatabaseKind(kindList->currentData().toInt()) : DatabaseKind::Other;
@@ -322,7 +355,22 @@ void DefinitionForm::save()
                             QStringLiteral("เมื่อเปลี่ยนชื่อแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
                             QStringLiteral("ต้องการเปลี่ยนชื่อ %1 เป็น %2 หรือไม่").arg(m_originalName, newName), false))
         return;
-    m_defs.save(m_originalName, m_original, now);
+    try {
+        m_defs.save(m_originalName, m_original, now);
+    } catch (const Error &) {
+        if (m_originalName.isEmpty() || !showChangesMeanwhile(dialogs(), m_defs, m_original))
+            throw;
+        // The form shows the definition as it is now; the administrator's
+        // own changes are to be made again on it.
+        const QString name = m_originalName;
+        if (!m_defs.names().contains(name)) {
+            reject();
+            return;
+        }
+        m_original = m_defs.read(name);
+        fillFields();
+        return;
+    }
     m_savedName = newName;
     accept();
 }
@@ -460,12 +508,19 @@ void DefinitionsDialog::removeDefinition()
     if (name.isEmpty())
         return;
     if (ConnectionDefinitions::isProtected(name))
-        m_defs.remove(name); // refused with its message
+        m_defs.remove(name, {}); // refused with its message
+    // What the administrator agrees to remove.
+    const ConnectionDefinition shown = m_defs.read(name);
     if (!confirmForSlots(dialogs(), m_configDb, name,
                          QStringLiteral("เมื่อลบแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
                          QStringLiteral("ต้องการลบ %1 หรือไม่").arg(name), true))
         return;
-    m_defs.remove(name);
+    try {
+        m_defs.remove(name, shown);
+    } catch (const Error &) {
+        if (!showChangesMeanwhile(dialogs(), m_defs, shown))
+            throw;
+    }
     reload();
 }
 

@@ -95,6 +95,8 @@ public:
 
 private:
     void build();
+    // Shows the definition as read (m_original) in the fields.
+    void fillFields();
     void showKind();
 
     ConnectionDefinitions &m_defs;

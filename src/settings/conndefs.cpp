@@ -291,6 +291,12 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
     }
     if (edited.kind() == DatabaseKind::Other && isBlankCtl(edited.driverId))
         return QStringLiteral("กรุณาเลือกชนิดฐานข้อมูล");
+    // What a connection of the kind cannot do without.
+    const bool sqlServer = edited.kind() == DatabaseKind::SqlServer;
+    if (sqlServer && isBlankCtl(edited.server))
+        return QStringLiteral("กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้");
+    if (edited.kind() != DatabaseKind::Other && isBlankCtl(edited.database))
+        return QStringLiteral("กรุณาระบุ Database: ไม่มีค่านี้ก็เชื่อมต่อไม่ได้");
     for (const QString &key : ConnectionDefinition::keys()) {
         const QString &v = *edited.field(key);
         if (v.contains(u'\r') || v.contains(u'\n'))
@@ -308,23 +314,31 @@ void ConnectionDefinitions::save(const QString &originalName, const ConnectionDe
     const QString name = trimCtl(edited.name);
     const bool isNew = originalName.isEmpty();
     const bool renamed = !isNew && name != trimCtl(originalName);
+    // A new definition gets every field it has, the kind shown first among
+    // them; an existing one only what the form changed.
+    const ConnectionDefinition before = isNew ? ConnectionDefinition{} : original;
     QStringList changedKeys;
     for (const QString &key : ConnectionDefinition::keys()) {
-        if (*edited.field(key) != *original.field(key))
+        if (*edited.field(key) != *before.field(key))
             changedKeys << key;
     }
     if (!isNew && !renamed && changedKeys.isEmpty())
         return;
 
     IniFile ini = openForWriting(m_path);
-    if (isNew)
+    if (isNew) {
         ini.addSection(name);
-    else if (renamed)
-        ini.renameSection(originalName, name);
-    else
+    } else {
         // Values for a definition that another administrator removed
         // meanwhile would make a new section of a few keys: refused instead.
-        ini.requireSection(name);
+        ini.requireSection(originalName);
+        // A field the form changed is written only over the value the form
+        // showed: another program's change to it meanwhile is never lost.
+        for (const QString &key : std::as_const(changedKeys))
+            ini.expectValue(originalName, key, *original.field(key));
+        if (renamed)
+            ini.renameSection(originalName, name);
+    }
     for (const QString &key : std::as_const(changedKeys)) {
         const QString &value = *edited.field(key);
         // An emptied field removes its key, as the profile functions do when
@@ -337,13 +351,38 @@ void ConnectionDefinitions::save(const QString &originalName, const ConnectionDe
     ini.save();
 }
 
-void ConnectionDefinitions::remove(const QString &name)
+void ConnectionDefinitions::remove(const QString &name, const ConnectionDefinition &shown)
 {
     if (isProtected(name))
         throw Error(protectedMessage());
     IniFile ini = openForWriting(m_path);
+    // Only the definition the administrator agreed to remove: a change made
+    // to it meanwhile is not discarded unseen.
+    for (const QString &key : ConnectionDefinition::keys())
+        ini.expectValue(name, key, *shown.field(key));
     ini.removeSection(name);
     ini.save();
+}
+
+QStringList ConnectionDefinitions::changesSince(const ConnectionDefinition &shown) const
+{
+    const IniFile ini = readDefinitionsFile(m_path);
+    QStringList changes;
+    const QStringList sections = ini.sections();
+    if (std::none_of(sections.cbegin(), sections.cend(),
+                     [&](const QString &s) { return IniFile::namesMatch(s, shown.name); }))
+        return {QStringLiteral("[%1] ถูกลบแล้ว").arg(shown.name)};
+    for (const QString &key : ConnectionDefinition::keys()) {
+        const QString now = ini.value(shown.name, key);
+        if (now == *shown.field(key))
+            continue;
+        // A password is named, never shown.
+        if (key == QLatin1String("Password"))
+            changes << QStringLiteral("Password ถูกเปลี่ยน");
+        else
+            changes << QStringLiteral("%1: \"%2\" -> \"%3\"").arg(key, *shown.field(key), now);
+    }
+    return changes;
 }
 
 ConnectionParams ConnectionDefinitions::testParams(const QString &originalName,

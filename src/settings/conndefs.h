@@ -116,12 +116,21 @@ public:
     // changed. original is the definition as the form showed it: a field left
     // as it was leaves its line as it was (another writer's change to it
     // stays), a field emptied removes its key, keys the form does not know
-    // stay untouched. Raises Error with refusal()'s message, or the INI
-    // layer's when the file cannot be written or changed meanwhile so that
-    // the change no longer fits (the definition removed, the name taken).
+    // stay untouched; a rename renames every section of that name. Raises
+    // Error with refusal()'s message, or the INI layer's when the file cannot
+    // be written or changed meanwhile so that the change no longer fits (the
+    // definition removed, the name taken, or a field the form changed changed
+    // by another program too since it was read: see changesSince).
     void save(const QString &originalName, const ConnectionDefinition &original, const ConnectionDefinition &edited);
-    // Removes the definition's section lines; the other bytes stay.
-    void remove(const QString &name);
+    // Removes the definition's section lines (of every section of that name);
+    // the other bytes stay. shown is the definition as the administrator saw
+    // it when agreeing: when another program changed one of its fields since,
+    // the removal is refused and nothing is written.
+    void remove(const QString &name, const ConnectionDefinition &shown);
+    // What another program changed in a definition since it was read as
+    // shown, as the administrator is told (passwords named, never shown);
+    // empty when nothing changed.
+    QStringList changesSince(const ConnectionDefinition &shown) const;
 
     // The parameters a test of edited connects with: the form's values for
     // its keys, and the section's own (originalName's) values for the other

@@ -861,6 +861,21 @@ void IniFile::requireSection(const QString &name)
     stage({Operation::Kind::RequireSection, checkedSectionName(name), {}, {}});
 }
 
+void IniFile::expectValue(const QString &section, const QString &key, const QString &value)
+{
+    stage({Operation::Kind::ExpectValue, checkedSectionName(section), trimBlanks(key).toString(), value});
+}
+
+QString IniFile::Content::readValue(const QString &sectionName, const QString &keyName) const
+{
+    const qsizetype header = findSection(sectionName);
+    const qsizetype at = header < 0 ? -1 : findKey(header, keyName);
+    if (at < 0)
+        return {};
+    const Line &line = lines.at(at);
+    return valueOf(line.text, parse(line.text)).toString();
+}
+
 QString IniFile::Operation::applyTo(Content &content) const
 {
     switch (kind) {
@@ -880,6 +895,10 @@ QString IniFile::Operation::applyTo(Content &content) const
     case Kind::RequireSection:
         if (content.findSection(section) < 0)
             return QStringLiteral("there is no section '%1'").arg(section);
+        break;
+    case Kind::ExpectValue:
+        if (content.readValue(section, key) != value)
+            return QStringLiteral("the value of %1 in section '%2' is no longer the one read").arg(key, section);
         break;
     }
     return {};
@@ -967,18 +986,30 @@ qsizetype IniFile::Content::findOtherSection(QStringView name, qsizetype except)
 
 QString IniFile::Content::renameSection(const QString &from, const QString &to)
 {
-    const qsizetype header = findSection(from);
-    if (header < 0)
+    // Every section of that name: one left behind would come to light under
+    // the old name (the profile functions read the first of a name only).
+    QList<qsizetype> headers;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Parsed p = parse(lines.at(i).text);
+        if (p.kind == Kind::Section && sameName(p.name, from))
+            headers << i;
+    }
+    if (headers.isEmpty())
         return QStringLiteral("there is no section '%1'").arg(from);
-    if (findOtherSection(to, header) >= 0)
-        return QStringLiteral("a section '%1' exists already").arg(to);
-    Line &line = lines[header];
-    const Parsed p = parse(line.text);
-    if (p.name == to)
-        return {};
-    const qsizetype at = p.name.constData() - line.text.constData();
-    line.text = line.text.left(at) + to + line.text.mid(at + p.name.size());
-    line.edited = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Parsed p = parse(lines.at(i).text);
+        if (p.kind == Kind::Section && sameName(p.name, to) && !headers.contains(i))
+            return QStringLiteral("a section '%1' exists already").arg(to);
+    }
+    for (const qsizetype header : std::as_const(headers)) {
+        Line &line = lines[header];
+        const Parsed p = parse(line.text);
+        if (p.name == to)
+            continue;
+        const qsizetype at = p.name.constData() - line.text.constData();
+        line.text = line.text.left(at) + to + line.text.mid(at + p.name.size());
+        line.edited = true;
+    }
     return {};
 }
 

@@ -83,6 +83,11 @@ public:
     // when save() replays, so that values staged for a section another
     // writer removed meanwhile do not make a new section of their own.
     void requireSection(const QString &name);
+    // Stages no change, only a condition: the key must still read as value
+    // (a missing key or section reads as empty) when save() replays, so that
+    // a change decided on what was read never overwrites what another
+    // program wrote meanwhile. The refusal names the key, not its value.
+    void expectValue(const QString &section, const QString &key, const QString &value);
 
     // Whether two names are the same to the profile functions: blanks around
     // them ignored, and the case of a to z only.
@@ -128,6 +133,7 @@ private:
         qsizetype sectionEnd(qsizetype header) const;
         qsizetype findKey(qsizetype header, QStringView key) const;
         qsizetype findOtherSection(QStringView name, qsizetype except) const;
+        QString readValue(const QString &sectionName, const QString &keyName) const;
         void insertLine(qsizetype index, const QString &text);
         void setValue(const QString &sectionName, const QString &keyName, const QString &value);
         void removeKey(const QString &sectionName, const QString &keyName);
@@ -141,7 +147,7 @@ private:
     // A staged change, replayed by save() on the file as it is then. Names are
     // checked and trimmed when staged.
     struct Operation {
-        enum class Kind { SetValue, RemoveKey, RemoveSection, RenameSection, AddSection, RequireSection };
+        enum class Kind { SetValue, RemoveKey, RemoveSection, RenameSection, AddSection, RequireSection, ExpectValue };
         Kind kind = Kind::SetValue;
         QString section;
         QString key;   // the key; the new name of RenameSection
