@@ -180,6 +180,14 @@ struct Setup {
         }
         return d->openForm();
     }
+    // Starts the window and opens the form of the named definition (a new
+    // one for no name) through "..." and the list.
+    QPointer<DefinitionForm> startWithForm(const QString &name)
+    {
+        start();
+        DefinitionsDialog *d = openDialog();
+        return d ? openForm(d, name) : nullptr;
+    }
     // Types any text, Thai included, key by key.
     static void keys(QWidget *w, const QString &text)
     {
@@ -349,10 +357,7 @@ private slots:
     void theFormTellsWhatChangedMeanwhileAndShowsIt()
     {
         Setup s;
-        s.start();
-        DefinitionsDialog *d = s.openDialog();
-        QVERIFY(d);
-        QPointer<DefinitionForm> form = Setup::openForm(d, QStringLiteral("SQLPAY"));
+        QPointer<DefinitionForm> form = s.startWithForm(QStringLiteral("SQLPAY"));
         QVERIFY(form);
         Setup::retype(form->passwordEdit, QStringLiteral("DLG"));
         IniFile other(s.p.connDefsPath());
@@ -412,10 +417,7 @@ private slots:
         QFETCH(QString, database);
         QFETCH(QString, told);
         Setup s;
-        s.start();
-        DefinitionsDialog *d = s.openDialog();
-        QVERIFY(d);
-        QPointer<DefinitionForm> form = Setup::openForm(d, QString());
+        QPointer<DefinitionForm> form = s.startWithForm(QString());
         QVERIFY(form);
         QTest::keyClicks(form->nameEdit, QStringLiteral("MSPAY"));
         QTest::keyClicks(form->serverEdit, server);

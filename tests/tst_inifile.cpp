@@ -630,8 +630,10 @@ void IniFileTest::operations_data()
     row("a change of case only", "[pay]\r\nk=1\r\n", {"rename|pay|PAY"}, "[PAY]\r\nk=1\r\n");
     row("the same name keeps the line", "[s] \r\nk=1\r\n", {"rename|s|s"}, "[s] \r\nk=1\r\n");
     row("a header without ]", "[s\r\nk=1", {"rename|s|t"}, "[t\r\nk=1");
-    row("only the first section of the name", "[s]\r\na=1\r\n[s]\r\nb=2\r\n", {"rename|s|t"},
-        "[t]\r\na=1\r\n[s]\r\nb=2\r\n");
+    // One left behind would come to light under the old name.
+    row("every section of the name", "[s]\r\na=1\r\n[S]\r\nb=2\r\n", {"rename|s|t"},
+        "[t]\r\na=1\r\n[t]\r\nb=2\r\n");
+    row("a change of case of a name that occurs twice", "[s]\r\n[S]\r\n", {"rename|s|S"}, "[S]\r\n[S]\r\n");
     row("renamed, then written under the new name", "[s]\r\nk=1\r\n", {"rename|s|t", "set|t|k|2", "removeKey|t|x"},
         "[t]\r\nk=2\r\n");
     row("two names swapped through a third", "[a]\r\n[b]\r\n", {"rename|a|tmp", "rename|b|a", "rename|tmp|b"},

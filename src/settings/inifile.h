@@ -71,8 +71,9 @@ public:
     // header, which describe it. Blank lines inside or after the section go
     // with it. A missing section is no error.
     void removeSection(const QString &section);
-    // Stages a new name for a section, in its header line, which keeps its
-    // place, its indentation and any text after "]". Refused when there is no
+    // Stages a new name for a section (every section of that name), in its
+    // header line, which keeps its place, its indentation and any text after
+    // "]". Refused when there is no
     // section "from", or when another section already has the name "to"
     // (case ignored, as every name). A change of letter case only is allowed.
     void renameSection(const QString &from, const QString &to);
