@@ -2,6 +2,17 @@
 // signals that a terminal, a session logout or a service manager send.
 #include "app/doctypetab.h"
 #include "app/settingswindow.h"
+#include "app/definitionsdialog.h"
+#include "app/runwindow.h"
+#include "app/terminationsignals.h"
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include "configdb/doctypedataset.h"
+#include "configdb/firebirdlock.h"
+#include <QApplication>
+#include <QRandomGenerator>
+#include <cstdio>
 #include "support/dbcheck.h"
 #include "support/scripteddialogs.h"
 #include <QToolButton>
@@ -25,6 +36,8 @@
 extern char **environ;
 
 namespace {
+
+constexpr int kSavedRows = 3000;
 
 int standardTypeCount(const QString &dbPath)
 {
@@ -166,6 +179,55 @@ private slots:
         QVERIFY2(cores.isEmpty(), qPrintable(cores.join(u' ')));
     }
 
+    // A kill at any moment of a document-type save made through the window
+    // leaves all of its changes or none, in a database that opens.
+    void killDuringADocTypeSaveLeavesAllOrNothing()
+    {
+        int all = 0, none = 0;
+        for (int i = 0; i < 12; ++i) {
+            TempProgramDir p;
+            Child child(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--save-doctypes"), p.programDir(), p.connDefsPath()});
+            QTRY_VERIFY_WITH_TIMEOUT(child.out().contains("SAVING") || child.wait(0).done, 60000);
+            QVERIFY2(!child.wait(0).done, child.err().constData());
+            QThread::usleep(QRandomGenerator::global()->bounded(120000));
+            ::kill(child.pid(), SIGKILL);
+            QVERIFY(child.wait(20000).done);
+            const QStringList n = DbCheck(p.configDbPath()).rows(
+                QStringLiteral("select count(*) from VLMCTYPEDOC where VTD_SEQ >= 100"));
+            QVERIFY2(n == QStringList{QString::number(kSavedRows)} || n == QStringList{QStringLiteral("0")},
+                     qPrintable(n.join(u' ')));
+            (n.first() == QLatin1String("0") ? none : all)++;
+        }
+        qInfo("12 kills during a save of %d new types: %d left all, %d left none, none left part", kSavedRows, all,
+              none);
+    }
+
+    // A signal while a connection test waits for a server that never answers
+    // (its worker thread blocked in the client library for minutes): the
+    // tool still ends by that signal, promptly, and does not crash.
+    void signalWhileAConnectionTestWaits()
+    {
+        QTcpServer silent; // the kernel accepts; nobody answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TempProgramDir p;
+        TempProgramDir::writeFile(p.connDefsPath(), QStringLiteral("[SILENT]\r\nDriverID=FB\r\nServer=127.0.0.1/%1\r\n"
+                                                                   "Database=x\r\nUser_Name=u\r\nPassword=p\r\n")
+                                                        .arg(silent.serverPort())
+                                                        .toUtf8());
+        Child child(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--signal-while-testing"), p.programDir(), p.connDefsPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(child.out().contains("TESTING") || child.wait(0).done, 60000);
+        QVERIFY2(!child.wait(0).done, child.err().constData());
+        QThread::msleep(300);
+        QCOMPARE(::kill(child.pid(), SIGTERM), 0);
+        const Ended e = child.wait(30000);
+        QVERIFY2(e.done, "still running 30 s after SIGTERM");
+        QVERIFY2(!e.byExit && e.code == SIGTERM,
+                 qPrintable(QStringLiteral("ended by %1 %2; %3").arg(e.byExit ? "exit" : "signal").arg(e.code)
+                                .arg(QString::fromUtf8(child.err()))));
+    }
+
     // What a signal does to the window: no question (nobody can answer it),
     // the pending document-type changes dropped as Cancel drops them.
     void signalDropsPendingChangesWithoutAsking()
@@ -185,5 +247,69 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProcess)
+// The child of killDuringADocTypeSaveLeavesAllOrNothing: a first start,
+// kSavedRows new document types added through the tab's list, then the
+// tab's "บันทึก", announced on standard output.
+int saveDocTypesAndWait(const QString &programDir, const QString &defsPath)
+{
+    const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, defsPath);
+    velmic::useSharedLockFolder(ctx);
+    ScriptedDialogs dialogs;
+    velmic::SettingsWindow window(ctx, dialogs);
+    window.show();
+    velmic::DocTypeDataset &list = window.docTypeTab->list();
+    for (int i = 0; i < kSavedRows; ++i) {
+        list.append();
+        list.setValue(velmic::DocTypeDataset::VTD_SEQ, 100 + i);
+        list.setValue(velmic::DocTypeDataset::VTD_DESC_TH, QStringLiteral("ประเภท %1").arg(i));
+        list.setValue(velmic::DocTypeDataset::VTD_DESC_EN, QStringLiteral("Type %1").arg(i));
+        list.setValue(velmic::DocTypeDataset::VTD_TITLENAME, QStringLiteral("T%1").arg(i));
+        list.post();
+    }
+    std::fputs("SAVING\n", stdout);
+    std::fflush(stdout);
+    window.docTypeTab->saveDocTypesButton->click();
+    std::fputs(dialogs.errors().isEmpty() ? "SAVED\n" : "FAILED\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The child of signalWhileAConnectionTestWaits: the tool as its main runs it,
+// the definitions dialog opened and SILENT tested, announced on standard
+// output.
+int testThenWaitForASignal(const QString &programDir, const QString &defsPath)
+{
+    const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, defsPath);
+    velmic::useSharedLockFolder(ctx);
+    return velmic::runSettingsWindow(ctx, [](velmic::SettingsWindow &w) {
+        w.payrollDbsButton->click();
+        auto *d = w.findChild<velmic::DefinitionsDialog *>();
+        if (!d)
+            return;
+        const QList<QListWidgetItem *> found = d->definitionList->findItems(QStringLiteral("SILENT"), Qt::MatchExactly);
+        if (found.isEmpty())
+            return;
+        d->definitionList->setCurrentItem(found.first());
+        d->testButton->click();
+        std::fputs("TESTING\n", stdout);
+        std::fflush(stdout);
+    });
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--signal-while-testing") == 0) {
+        velmic::TerminationSignals::blockBeforeThreadsStart();
+        QApplication app(argc, argv);
+        return testThenWaitForASignal(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--save-doctypes") == 0) {
+        QApplication app(argc, argv);
+        return saveDocTypesAndWait(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestProcess tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_process.moc"

@@ -1,6 +1,5 @@
 #include "app/commandline.h"
-#include "app/messageboxdialogs.h"
-#include "app/settingswindow.h"
+#include "app/runwindow.h"
 #include "app/terminationsignals.h"
 #include "app/toolbar.h"
 #include "configdb/firebirdlock.h"
@@ -8,7 +7,6 @@
 #include "settings/conndefs.h"
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 #include <QFileInfo>
 #include <QFile>
 #include <csignal>
@@ -102,36 +100,5 @@ int main(int argc, char *argv[])
     const QString connDefsPath = connectionDefinitionsPath();
     const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, connDefsPath);
     velmic::useSharedLockFolder(ctx);
-    velmic::MessageBoxDialogs dialogs(
-        velmic::applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
-    int rc = 0;
-    int endingSignal = 0;
-    {
-        // Listening before the window exists: start-up may already show a
-        // message box, and a signal must be able to end that too.
-        velmic::TerminationSignals termination;
-        QPointer<velmic::SettingsWindow> window;
-        QObject::connect(&termination, &velmic::TerminationSignals::received, &app, [&](int signo) {
-            if (endingSignal)
-                return;
-            endingSignal = signo;
-            dialogs.dismissAll();
-            if (window)
-                window->closeOnSignal();
-            // Leaves every event loop, an open message box's included.
-            QCoreApplication::exit(128 + signo);
-        });
-        velmic::SettingsWindow w(ctx, dialogs);
-        window = &w;
-        if (!endingSignal) {
-            w.show();
-            rc = app.exec();
-        }
-    }
-    // The window has closed its databases, so the engine has let go of them;
-    // a lock file it made meanwhile must not stay root's alone.
-    velmic::mendLockFileOwnership();
-    if (endingSignal)
-        velmic::TerminationSignals::endBy(endingSignal);
-    return rc;
+    return velmic::runSettingsWindow(ctx);
 }
