@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 
 #include <functional>
 
@@ -284,6 +285,7 @@ private slots:
     void plantedLinkInASharedFolderIsNotFollowed_data();
     void plantedLinkInASharedFolderIsNotFollowed();
     void fileTheWriterMayOnlyReadIsNotReplaced();
+    void failureThatShowsOnlyAtFsyncKeepsTheOldFile();
 };
 
 // ---------------------------------------------------------------- full disk
@@ -1037,6 +1039,63 @@ void IniFileSafetyTest::fileTheWriterMayOnlyReadIsNotReplaced()
     QCOMPARE(TempProgramDir::readFile(path), connDefs());
     QCOMPARE(statOf(path).st_uid, uid_t(0));
     QCOMPARE(entries(share), QStringList{QStringLiteral("FDConnectionDefs.ini")});
+}
+
+// An ext4 file system that believes it has room, on a loop device whose
+// backing file sits on a full tmpfs: every write() goes into the page cache
+// and succeeds, and the failure shows only when fsync() sends the bytes down.
+void IniFileSafetyTest::failureThatShowsOnlyAtFsyncKeepsTheOldFile()
+{
+    if (!isRoot())
+        QSKIP("loop devices and mounts need root");
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back")), mnt = dir.filePath(QStringLiteral("mnt"));
+    QVERIFY(QDir().mkpath(back) && QDir().mkpath(mnt));
+    if (::mount("tmpfs", native(back).constData(), "tmpfs", 0, "size=8m") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + sysText(errno)));
+    auto unmountBack = qScopeGuard([&] { ::umount2(native(back).constData(), MNT_DETACH); });
+    auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                              QString::fromLocal8Bit(p.readAll()).trimmed());
+    };
+    const QString image = back + QStringLiteral("/ext4.img");
+    QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile(image).resize(32 * 1024 * 1024));
+    const auto made = run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image});
+    if (made.first != 0)
+        QSKIP(qPrintable(QStringLiteral("mkfs.ext4: ") + made.second));
+    const auto loop = run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image});
+    if (loop.first != 0)
+        QSKIP(qPrintable(QStringLiteral("no loop device: ") + loop.second));
+    auto detach = qScopeGuard([&] { run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop.second}); });
+    if (::mount(native(loop.second).constData(), native(mnt).constData(), "ext4", 0, nullptr) != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount ext4 here: ") + sysText(errno)));
+    auto unmount = qScopeGuard([&] { ::umount2(native(mnt).constData(), MNT_DETACH); });
+
+    const QString path = mnt + QStringLiteral("/FDConnectionDefs.ini");
+    writeBytes(path, connDefs(), 0640);
+    ::sync();
+    // The backing store fills up; the ext4 above it does not know.
+    {
+        QFile fill(back + QStringLiteral("/fill"));
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray chunk(64 * 1024, '\0');
+        while (fill.write(chunk) == chunk.size()) {
+        }
+    }
+    try {
+        velmic::registerConfigDb(path, QStringLiteral("/opt/velmic/data/VLMCWEB.fdb"), QStringLiteral("sysdba"),
+                                 QStringLiteral("secret that never reached the disk ") + QString(200000, u'x'));
+        QFAIL("the save reported success");
+    } catch (const Error &e) {
+        qInfo("refused: %s", qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("the file was left as it was")), qPrintable(e.message()));
+    }
+    QCOMPARE(TempProgramDir::readFile(path), connDefs());
+    QCOMPARE(entries(mnt).filter(QStringLiteral("FDConnectionDefs")), QStringList{QStringLiteral("FDConnectionDefs.ini")});
 }
 
 QTEST_GUILESS_MAIN(IniFileSafetyTest)
