@@ -47,6 +47,11 @@ public:
     int messageBox(const QString &, const QString &, unsigned) override { return answer::Yes; }
     void showError(const QString &m) override { fail(m); }
     QString chooseFolder(const QString &) override { return {}; }
+    void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
+                     const std::function<void()> &) override
+    {
+        work();
+    }
     [[noreturn]] static void fail(const QString &m)
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(m));

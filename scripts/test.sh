@@ -15,5 +15,7 @@ else
   build=$here/build
   "$here/scripts/setup.sh" "$build"
 fi
+# Every benchmark is built, so that none rots unseen; running them is manual.
+[ "${1:-}" = "--sanitize" ] || cmake --build "$build" --target benchmarks -j2
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
