@@ -43,12 +43,12 @@ const int kSizes[] = {1000, 10000};
 // Answers Yes to the delete question; any error ends the benchmark.
 class AnswerYes : public Dialogs {
 public:
-    void showMessage(const QString &) override {}
-    int messageBox(const QString &, const QString &, unsigned) override { return answer::Yes; }
-    void showError(const QString &m) override { fail(m); }
-    QString chooseFolder(const QString &) override { return {}; }
+    void showMessage(const QString &, QObject * = nullptr) override {}
+    int messageBox(const QString &, const QString &, unsigned, QObject * = nullptr) override { return answer::Yes; }
+    void showError(const QString &m, QObject * = nullptr) override { fail(m); }
+    QString chooseFolder(const QString &, QObject * = nullptr) override { return {}; }
     void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
-                     const std::function<void()> &) override
+                     const std::function<void()> &, QObject * = nullptr) override
     {
         work();
     }

@@ -39,16 +39,16 @@ QString shape(int level1)
 class AnswerNo : public velmic::Dialogs {
 public:
     QStringList asked;
-    void showMessage(const QString &) override {}
-    int messageBox(const QString &text, const QString &, unsigned) override
+    void showMessage(const QString &, QObject * = nullptr) override {}
+    int messageBox(const QString &text, const QString &, unsigned, QObject * = nullptr) override
     {
         asked << text;
         return velmic::answer::No;
     }
-    void showError(const QString &) override {}
-    QString chooseFolder(const QString &) override { return {}; }
+    void showError(const QString &, QObject * = nullptr) override {}
+    QString chooseFolder(const QString &, QObject * = nullptr) override { return {}; }
     void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
-                     const std::function<void()> &) override
+                     const std::function<void()> &, QObject * = nullptr) override
     {
         work();
     }

@@ -20,16 +20,16 @@ namespace {
 class Silent : public velmic::Dialogs {
 public:
     int shown = 0;
-    void showMessage(const QString &) override { ++shown; }
-    int messageBox(const QString &, const QString &, unsigned) override { return ++shown, velmic::answer::Cancel; }
-    void showError(const QString &m) override
+    void showMessage(const QString &, QObject * = nullptr) override { ++shown; }
+    int messageBox(const QString &, const QString &, unsigned, QObject * = nullptr) override { return ++shown, velmic::answer::Cancel; }
+    void showError(const QString &m, QObject * = nullptr) override
     {
         ++shown;
         std::fprintf(stderr, "error: %s\n", qPrintable(m));
     }
-    QString chooseFolder(const QString &) override { return {}; }
+    QString chooseFolder(const QString &, QObject * = nullptr) override { return {}; }
     void runLongWork(const QString &, const std::function<void()> &work, const std::function<int()> &,
-                     const std::function<void()> &) override
+                     const std::function<void()> &, QObject * = nullptr) override
     {
         work();
     }

@@ -27,6 +27,7 @@
 #include <QSqlDatabase>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <optional>
 
@@ -1133,7 +1134,14 @@ private slots:
                  QStringList{"มีฐานข้อมูลชื่อ \"SQLPAY\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)"});
         QCOMPARE(s.dialogs.shown.first().kind, ScriptedDialogs::Kind::Message);
         QVERIFY(form);
+        // The message stands over the form, and the window's own over the window.
+        QCOMPARE(s.dialogs.shown.first().owner, form.data());
         QCOMPARE(s.defsBytes(), before);
+        form->reject();
+        s.dialogs.clear();
+        s.window->saveGeneralButton->click();
+        QCOMPARE(s.dialogs.shown.size(), 1);
+        QCOMPARE(s.dialogs.shown.first().owner, s.window.get());
     }
 
     void closeKeepsTypedTextAndPickWhileTheNameExists()

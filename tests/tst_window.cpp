@@ -137,7 +137,6 @@ private slots:
     {
         QWidget owner;
         velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
-        dialogs.setOwner(&owner);
         QString title = QStringLiteral("not seen");
         QWidget *parent = nullptr;
         whenModalOpens([&](QWidget *d) {
@@ -145,7 +144,7 @@ private slots:
             title = d->windowTitle();
             parent = d->parentWidget();
         });
-        QCOMPARE(dialogs.chooseFolder(QDir::tempPath()), QString());
+        QCOMPARE(dialogs.chooseFolder(QDir::tempPath(), &owner), QString());
         QCOMPARE(title, QString());
         QCOMPARE(parent, &owner);
     }
@@ -175,7 +174,6 @@ private slots:
         QWidget owner;
         owner.show();
         velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
-        dialogs.setOwner(&owner);
         std::atomic<bool> stop{false};
         std::atomic<int> count{0};
         bool cursorWaited = false;
@@ -198,7 +196,7 @@ private slots:
             count = 7;
             while (!stop)
                 QThread::msleep(5);
-        }, [&] { return count.load(); }, [&] { stop = true; });
+        }, [&] { return count.load(); }, [&] { stop = true; }, &owner);
         QVERIFY(stop);
         QVERIFY(cursorWaited);
         QVERIFY(label.startsWith(QStringLiteral("working")));

@@ -24,12 +24,6 @@ namespace {
 const QString kDialogCaption = QStringLiteral("ฐานข้อมูลเงินเดือน");
 
 // Messages stand over the dialog the administrator is working in.
-Dialogs &over(Dialogs &dialogs, QWidget *owner)
-{
-    if (auto *boxes = dynamic_cast<MessageBoxDialogs *>(&dialogs))
-        boxes->setOwner(owner);
-    return dialogs;
-}
 
 QString slotList(const QList<int> &slots_)
 {
@@ -118,26 +112,22 @@ void ConnectionTestPanel::finish(const ConnectionTestResult &result)
 {
     hide();
     emit runningChanged(false);
-    over(m_dialogs, window()).showMessage(result.message());
+    m_dialogs.showMessage(result.message(), window());
     emit reported();
 }
 
 // ---------------------------------------------------------------- dialogs
 
-DefinitionsDialogBase::DefinitionsDialogBase(Dialogs &dialogs, QWidget *parent) : QDialog(parent), m_dialogs(dialogs)
+DefinitionsDialogBase::DefinitionsDialogBase(Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_dialogs(dialogs, this)
 {
     // The window's own font, as every dialog of the tool.
     setAttribute(Qt::WA_WindowPropagation);
 }
 
-DefinitionsDialogBase::~DefinitionsDialogBase()
-{
-    // Messages go back to the window that opened this dialog.
-    if (parentWidget())
-        over(m_dialogs, parentWidget()->window());
-}
+DefinitionsDialogBase::~DefinitionsDialogBase() = default;
 
-Dialogs &DefinitionsDialogBase::dialogs() { return over(m_dialogs, this); }
+Dialogs &DefinitionsDialogBase::dialogs() { return m_dialogs; }
 
 void DefinitionsDialogBase::guarded(const std::function<void()> &handler) { runGuarded(dialogs(), handler); }
 

@@ -58,7 +58,7 @@ protected:
     void guarded(const std::function<void()> &handler);
 
 private:
-    Dialogs &m_dialogs;
+    OwnedDialogs m_dialogs; // every message owned by this dialog
 };
 
 // One definition's form: its name, kind, server, database, login and, for SQL

@@ -12,15 +12,24 @@
 
 namespace velmic {
 
-void MessageBoxDialogs::showMessage(const QString &text)
+namespace {
+// The window a call names, or none (the dialog then stands alone).
+QWidget *windowOf(QObject *owner)
+{
+    QWidget *w = qobject_cast<QWidget *>(owner);
+    return w ? w->window() : nullptr;
+}
+} // namespace
+
+void MessageBoxDialogs::showMessage(const QString &text, QObject *owner)
 {
     if (m_dismissed)
         return;
-    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, m_owner);
+    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, windowOf(owner));
     box.exec();
 }
 
-int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, unsigned flags)
+int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & mb::IconMask) {
@@ -39,7 +48,7 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     }
     if (m_dismissed)
         return escape == QMessageBox::No ? answer::No : escape == QMessageBox::Cancel ? answer::Cancel : answer::Ok;
-    QMessageBox box(icon, caption, text, buttons, m_owner);
+    QMessageBox box(icon, caption, text, buttons, windowOf(owner));
     box.setEscapeButton(escape);
     switch (box.exec()) {
     case QMessageBox::Ok: return answer::Ok;
@@ -49,21 +58,21 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     }
 }
 
-void MessageBoxDialogs::showError(const QString &message)
+void MessageBoxDialogs::showError(const QString &message, QObject *owner)
 {
     if (m_dismissed)
         return;
-    QMessageBox box(QMessageBox::Critical, m_title, errorReportText(message), QMessageBox::Ok, m_owner);
+    QMessageBox box(QMessageBox::Critical, m_title, errorReportText(message), QMessageBox::Ok, windowOf(owner));
     box.exec();
 }
 
-QString MessageBoxDialogs::chooseFolder(const QString &startDir)
+QString MessageBoxDialogs::chooseFolder(const QString &startDir, QObject *owner)
 {
     if (m_dismissed)
         return {};
     // Built by hand: the ready-made call titles the dialog "Find Directory",
     // and this folder browser carries no title.
-    QFileDialog dialog(m_owner);
+    QFileDialog dialog(windowOf(owner));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(startDir);
@@ -74,7 +83,8 @@ QString MessageBoxDialogs::chooseFolder(const QString &startDir)
 }
 
 void MessageBoxDialogs::runLongWork(const QString &text, const std::function<void()> &work,
-                                    const std::function<int()> &progressCount, const std::function<void()> &cancel)
+                                    const std::function<int()> &progressCount, const std::function<void()> &cancel,
+                                    QObject *owner)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -95,7 +105,7 @@ void MessageBoxDialogs::runLongWork(const QString &text, const std::function<voi
     QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!thread->isFinished() && !m_dismissed) {
-        QProgressDialog progress(text, QStringLiteral("ยกเลิก"), 0, 0, m_owner);
+        QProgressDialog progress(text, QStringLiteral("ยกเลิก"), 0, 0, windowOf(owner));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setAutoReset(false);

@@ -38,14 +38,12 @@ constexpr int kTabsHeight = 367;
 } // namespace
 
 SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs), m_configDb(ctx, uniqueName("configDb", this)),
+    : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs, this), m_configDb(ctx, uniqueName("configDb", this)),
       m_payrollDb(uniqueName("payrollDb", this))
 {
     buildWindow();
     // Start-up may report errors before the window is shown: they belong to
-    // it all the same.
-    if (auto *boxes = dynamic_cast<MessageBoxDialogs *>(&m_dialogs))
-        boxes->setOwner(this);
+    // it all the same (m_dialogs names it).
     guarded([this] { startUp(); });
 }
 

@@ -98,7 +98,8 @@ private:
     void guarded(const std::function<void()> &handler);
 
     AppContext m_ctx;
-    Dialogs &m_dialogs;
+    // Every message of the window and what it holds is owned by the window.
+    OwnedDialogs m_dialogs;
     ConfigDatabase m_configDb;
     DbConnection m_payrollDb;
     bool m_shown = false;

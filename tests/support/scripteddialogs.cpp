@@ -3,14 +3,14 @@
 
 static const QString kTitle = QStringLiteral("Configvelmic");
 
-void ScriptedDialogs::showMessage(const QString &text)
+void ScriptedDialogs::showMessage(const QString &text, QObject *owner)
 {
-    shown.append({Kind::Message, text, kTitle, velmic::mb::Ok});
+    shown.append({Kind::Message, text, kTitle, velmic::mb::Ok, owner});
 }
 
-int ScriptedDialogs::messageBox(const QString &text, const QString &caption, unsigned flags)
+int ScriptedDialogs::messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner)
 {
-    shown.append({Kind::Box, text, caption, flags});
+    shown.append({Kind::Box, text, caption, flags, owner});
     if (answers.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("unexpected message box: ") + text), __FILE__, __LINE__);
         return velmic::answer::Cancel;
@@ -18,15 +18,15 @@ int ScriptedDialogs::messageBox(const QString &text, const QString &caption, uns
     return answers.dequeue();
 }
 
-void ScriptedDialogs::showError(const QString &message)
+void ScriptedDialogs::showError(const QString &message, QObject *owner)
 {
-    shown.append({Kind::Error, velmic::errorReportText(message), kTitle,
-                  velmic::mb::IconError | velmic::mb::Ok});
+    shown.append({Kind::Error, velmic::errorReportText(message), kTitle, velmic::mb::IconError | velmic::mb::Ok,
+                  owner});
 }
 
-QString ScriptedDialogs::chooseFolder(const QString &startDir)
+QString ScriptedDialogs::chooseFolder(const QString &startDir, QObject *owner)
 {
-    shown.append({Kind::Folder, QString(), QString(), 0});
+    shown.append({Kind::Folder, QString(), QString(), 0, owner});
     lastFolderStart = startDir;
     if (folders.isEmpty()) {
         QTest::qFail("unexpected folder dialog", __FILE__, __LINE__);
@@ -36,7 +36,7 @@ QString ScriptedDialogs::chooseFolder(const QString &startDir)
 }
 
 void ScriptedDialogs::runLongWork(const QString &text, const std::function<void()> &work,
-                                  const std::function<int()> &, const std::function<void()> &cancel)
+                                  const std::function<int()> &, const std::function<void()> &cancel, QObject *)
 {
     longWork << text;
     if (cancelLongWork)

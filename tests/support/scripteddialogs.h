@@ -14,6 +14,7 @@ public:
         QString text;    // as shown (an error report with its full stop)
         QString caption;
         unsigned flags = 0;
+        QObject *owner = nullptr; // the window the call named
     };
 
     QList<Shown> shown;
@@ -21,14 +22,14 @@ public:
     QQueue<QString> folders;    // for chooseFolder
     QString lastFolderStart;
 
-    void showMessage(const QString &text) override;
-    int messageBox(const QString &text, const QString &caption, unsigned flags) override;
-    void showError(const QString &message) override;
-    QString chooseFolder(const QString &startDir) override;
+    void showMessage(const QString &text, QObject *owner = nullptr) override;
+    int messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner = nullptr) override;
+    void showError(const QString &message, QObject *owner = nullptr) override;
+    QString chooseFolder(const QString &startDir, QObject *owner = nullptr) override;
     // Runs the work at once, on this thread; cancelled first when
     // cancelLongWork is set (as a Cancel pressed before the work finished).
     void runLongWork(const QString &text, const std::function<void()> &work, const std::function<int()> &progressCount,
-                     const std::function<void()> &cancel) override;
+                     const std::function<void()> &cancel, QObject *owner = nullptr) override;
     bool cancelLongWork = false;
     QStringList longWork; // texts of the long work run
 
