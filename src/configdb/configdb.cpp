@@ -4,30 +4,18 @@
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "util/safefile.h"
 #include "settings/conndefs.h"
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QStorageInfo>
-#include <QThread>
 #include <QVariant>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <cstdio>
-#include <cstring>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
-#endif
 
 namespace velmic {
 
@@ -37,7 +25,6 @@ namespace {
 constexpr QFile::Permissions kDatabasePermissions =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 ConnectionParams configDbParams(const QString &dbPath, const Credentials &login, const QString &server = {})
 {
@@ -151,125 +138,6 @@ void copyTemplate(const QString &from, const QString &to)
     if (!QFile::setPermissions(to, kDatabasePermissions))
         throw Error(QStringLiteral("Cannot set the permissions of \"%1\"").arg(to));
 }
-
-// Puts a file's content on the disk before its new name is.
-void syncFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-#ifdef Q_OS_WIN
-    if (::_commit(f.handle()) != 0)
-#else
-    if (::fsync(f.handle()) != 0)
-#endif
-        throw Error(QStringLiteral("Cannot write file \"%1\" to the disk. %2").arg(path, systemError(errno)));
-}
-
-// Puts a folder's entries (a rename into it) on the disk. Best effort: some
-// file systems cannot sync a folder, and the file is in place already.
-void syncFolder(const QString &dir)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(dir);
-#endif
-}
-
-// Renames from to to unless to exists: false, with from left alone, when it does.
-bool placeFile(const QString &from, const QString &to)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, systemError(errno)));
-#endif
-    // Where renaming cannot refuse an existing name, a hard link can.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // No hard links either: the build lock keeps other starts out, so a
-    // check before the rename is enough.
-    if (QFileInfo::exists(to))
-        return false;
-    if (::rename(f.constData(), t.constData()) != 0)
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, systemError(errno)));
-    return true;
-#else
-    if (QFileInfo::exists(to))
-        return false;
-    QFile file(from);
-    if (!file.rename(to))
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, file.errorString()));
-    return true;
-#endif
-}
-
-// An exclusive lock on a folder, so that two first starts never build in the
-// same file. The system drops it when its holder ends, however it ends: a
-// killed start leaves nothing that blocks the next one. Where the folder
-// cannot be locked (no such folder, no locks on its file system, or not
-// Unix) starts go on unlocked.
-class FolderLock {
-public:
-    explicit FolderLock(const QString &dir)
-    {
-#ifdef Q_OS_UNIX
-        m_fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#else
-        Q_UNUSED(dir);
-#endif
-    }
-    ~FolderLock()
-    {
-#ifdef Q_OS_UNIX
-        if (m_fd >= 0)
-            ::close(m_fd); // and so unlocks
-#endif
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-    // False when another process holds the lock for longer than timeoutMs.
-    bool lock(int timeoutMs)
-    {
-#ifdef Q_OS_UNIX
-        if (m_fd < 0)
-            return true;
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                return true;
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-#else
-        Q_UNUSED(timeoutMs);
-        return true;
-#endif
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // The engine's words when another process holds the file the embedded engine
 // wants (the service, or a second copy of the tool).

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/safefile.h"
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
@@ -33,7 +34,7 @@ namespace velmic {
 class IniFile {
 public:
     // A settings file is a few KB; anything beyond this is not one.
-    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxFileSize = kMaxSettingsFileSize;
     static constexpr int kDefaultLockTimeoutMs = 10000;
 
     explicit IniFile(QString path);

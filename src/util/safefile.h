@@ -1,0 +1,91 @@
+#pragma once
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace velmic {
+
+// Files that must never be lost or seen half written: the settings files
+// (read without blocking on special files, replaced whole under a lock that
+// every writer of the tool takes) and files put in place whole (the
+// configuration database of a first start). Each platform's code is in
+// safefile_posix.cpp or safefile_win.cpp.
+
+// No settings file is larger; a larger one is refused, not read.
+inline constexpr qint64 kMaxSettingsFileSize = 16 * 1024 * 1024;
+
+// What reading a settings file found.
+struct SettingsFileState {
+    bool exists = false;
+    // Set when the file is there but cannot be used; bytes are then empty.
+    QString error;
+    QByteArray bytes;
+};
+
+// Reads a settings file. A special file (a FIFO, a device, a folder...) or a
+// file larger than kMaxSettingsFileSize is there but cannot be used: it is
+// never opened in a way that blocks or has effects.
+SettingsFileState readSettingsFile(const QString &path);
+
+// One change of a settings file, from reading it under the writers' lock to
+// replacing it. The constructor follows the path's links (never one that
+// someone else could have planted in a folder others may write), refuses a
+// file the writer may only read, takes the writers' lock (<file>.lock, which
+// every writer of the tool respects, waiting up to lockTimeoutMs), removes
+// what killed writers left, and reads the file as it is now (current()). The
+// caller decides the new content on that and replace()s the file: a temporary
+// file in the same folder, written whole, given the file's owner (when it
+// may), group and mode (a new file: newFilePermissions), put on the disk, and
+// renamed over the file. Every failure raises Error naming the file as shown
+// and the system's reason, leaving the file as it was. The lock is released
+// when the object goes.
+class SettingsFileUpdate {
+public:
+    struct Options {
+        QFileDevice::Permissions newFilePermissions;
+        // The file holds passwords: it is left unreadable by others.
+        bool holdsSecrets = false;
+        int lockTimeoutMs = 10000;
+    };
+    SettingsFileUpdate(const QString &path, const QString &shown, const Options &options);
+    ~SettingsFileUpdate();
+    SettingsFileUpdate(const SettingsFileUpdate &) = delete;
+    SettingsFileUpdate &operator=(const SettingsFileUpdate &) = delete;
+
+    const SettingsFileState &current() const;
+    void replace(const QByteArray &bytes);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Puts a file's content on the disk; raises Error when it cannot.
+void syncFile(const QString &path);
+// Puts a folder's entries (a rename into it) on the disk. Best effort: some
+// file systems cannot sync a folder.
+void syncFolder(const QString &dir);
+// Renames from to to unless to exists: false, with from left alone, when it
+// does. Raises Error when the rename fails otherwise.
+bool placeFile(const QString &from, const QString &to);
+
+// An exclusive lock on a folder, so that two processes never build the same
+// file in it at once. The system drops it when its holder ends, however it
+// ends. Where the folder cannot be locked (no such folder, no locks on its
+// file system, or no such locks on the platform) lock() grants it at once.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &dir);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    // False when another process holds the lock for longer than timeoutMs.
+    bool lock(int timeoutMs);
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace velmic

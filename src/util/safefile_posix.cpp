@@ -1,0 +1,561 @@
+#include "util/safefile.h"
+#include "core/errors.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmic {
+
+namespace {
+
+// What reading a settings file found, with what a replacement keeps of it.
+struct FileState : SettingsFileState {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+const QString kTooLarge = QStringLiteral("it is larger than %1 MiB, which no settings file is")
+                              .arg(kMaxSettingsFileSize / (1024 * 1024));
+
+QString sysError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("something else");
+}
+
+QString notRegular(mode_t mode)
+{
+    return QStringLiteral("it is not a regular file but %1").arg(kindOf(mode));
+}
+
+bool isMissing(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Reads a regular file (through links) of at most kMaxFileSize bytes, without
+// ever blocking: anything else is reported, not read.
+FileState readFileState(const QString &path)
+{
+    FileState s;
+    const QByteArray p = native(path);
+    struct stat st;
+    // Looked at before it is opened: opening a FIFO or a device may block or
+    // have effects of its own.
+    if (::stat(p.constData(), &st) != 0) {
+        const int err = errno;
+        if (!isMissing(err)) {
+            s.exists = true;
+            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+        }
+        return s;
+    }
+    s.exists = true;
+    if (!S_ISREG(st.st_mode)) {
+        s.error = notRegular(st.st_mode);
+        return s;
+    }
+    int fd;
+    do
+        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (isMissing(err))
+            s.exists = false;
+        else
+            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+        return s;
+    }
+    // What was opened is what counts: the name may have changed meanwhile.
+    if (::fstat(fd, &st) != 0) {
+        s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        s.error = notRegular(st.st_mode);
+    } else if (st.st_size > kMaxSettingsFileSize) {
+        s.error = kTooLarge;
+    } else {
+        s.mode = st.st_mode;
+        s.uid = st.st_uid;
+        s.gid = st.st_gid;
+        // The size may change while we read: read to the end, but never more
+        // than the limit.
+        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (got > kMaxSettingsFileSize) {
+                    s.error = kTooLarge;
+                    break;
+                }
+                bytes.resize(qMin<qsizetype>(bytes.size() * 2, kMaxSettingsFileSize + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+                break;
+            }
+            if (n == 0) {
+                bytes.truncate(got);
+                s.bytes = std::move(bytes);
+                break;
+            }
+            got += n;
+        }
+    }
+    ::close(fd);
+    return s;
+}
+
+// The file a path names once its links are followed; a missing last target is
+// returned as it is, to be created (the link then names the new file).
+QString followLinks(const QString &path, const QString &shown)
+{
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        // A link that someone else could have planted, in a folder that others
+        // than its owner may write, is not followed (as the kernel's
+        // protected_symlinks rule does in sticky folders): root would write
+        // wherever it points.
+        struct stat folder;
+        const QString folderPath = QFileInfo(current).path();
+        if (st.st_uid != ::geteuid()
+            && (::stat(native(folderPath).constData(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)))) {
+            throw Error(QStringLiteral("Cannot write %1: %2 is a symbolic link in a folder that others may write, "
+                                       "and such a link is not followed; the file was left as it was")
+                            .arg(shown, QDir::toNativeSeparators(current)));
+        }
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            throw Error(QStringLiteral("Cannot write %1: its link cannot be followed: %2")
+                            .arg(shown, sysError(n < 0 ? errno : ENAMETOOLONG)));
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
+    }
+    throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, sysError(ELOOP)));
+}
+
+mode_t toMode(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto &[flag, bit] : bits) {
+        if (p.testFlag(flag))
+            m |= bit;
+    }
+    return m;
+}
+
+// Our temporary files: ".<name>.velmic-" and the six characters of mkstemp.
+QByteArray temporaryPrefix(const QByteArray &name)
+{
+    return "." + name + ".velmic-";
+}
+
+bool isOurTemporary(const char *entry, const QByteArray &prefix)
+{
+    const size_t len = std::strlen(entry);
+    if (len != size_t(prefix.size()) + 6 || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    for (size_t i = size_t(prefix.size()); i < len; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that a save of this file left when it was
+// killed. Called under the writers' lock: every save runs under it, so no
+// temporary file of ours present now belongs to a save in progress.
+void removeStaleTemporaries(const QString &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = temporaryPrefix(name);
+    QList<QByteArray> stale;
+    while (const dirent *e = ::readdir(dir)) {
+        if (isOurTemporary(e->d_name, prefix))
+            stale << QByteArray(e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &entry : std::as_const(stale)) {
+        const QByteArray p = native(folder) + '/' + entry;
+        struct stat st;
+        if (::lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(p.constData());
+    }
+}
+
+// The writers' lock of one file: an exclusive flock() on "<file>.lock". The
+// holder removes the lock file when it is done; whoever then holds a lock on
+// the removed file notices (the name no longer leads to it) and starts over.
+class WriterLock {
+public:
+    WriterLock(const QString &target, const QString &shown, mode_t mode, gid_t group, bool keepGroup,
+               int timeoutMs)
+        : m_path(native(target + QStringLiteral(".lock")))
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
+        auto locked = [&] {
+            return Error(QStringLiteral("Cannot write %1: the file is locked by another program (waited %2 s); "
+                                        "try again later")
+                             .arg(shown)
+                             .arg(double(qMax(0, timeoutMs)) / 1000.0));
+        };
+        for (;;) {
+            open(shown, mode, group, keepGroup);
+            auto pause = std::chrono::milliseconds(1);
+            for (;;) {
+                if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                    break;
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err != EWOULDBLOCK) {
+                    release(false);
+                    throw Error(QStringLiteral("Cannot write %1: cannot lock %2: %3")
+                                    .arg(shown, QFile::decodeName(m_path), sysError(err)));
+                }
+                const auto now = Clock::now();
+                if (now >= deadline) {
+                    release(false);
+                    throw locked();
+                }
+                std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+                pause = std::min(pause * 2, std::chrono::milliseconds(10));
+            }
+            if (stillNamed())
+                return;
+            // Its holder removed it after we opened it: lock the one there now.
+            release(false);
+            if (Clock::now() >= deadline)
+                throw locked();
+        }
+    }
+    ~WriterLock() { release(true); }
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+private:
+    void open(const QString &shown, mode_t mode, gid_t group, bool keepGroup)
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (m_fd >= 0) {
+                // The same group as the file and no access for others; it
+                // holds nothing, so a failure here costs nothing.
+                if (keepGroup)
+                    (void)::fchown(m_fd, uid_t(-1), group);
+                (void)::fchmod(m_fd, mode);
+                return;
+            }
+            int err = errno;
+            if (err == EEXIST) {
+                // Left by a writer that was killed, or held by one now.
+                m_fd = ::open(m_path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (m_fd < 0 && errno == EACCES)
+                    m_fd = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (m_fd >= 0) {
+                    struct stat st;
+                    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
+                        return;
+                    ::close(m_fd);
+                    m_fd = -1;
+                    err = EINVAL;
+                } else {
+                    err = errno;
+                    if (err == ENOENT)
+                        continue; // removed by its holder in between
+                }
+                if (err == EINVAL || err == ELOOP)
+                    throw Error(QStringLiteral("Cannot write %1: its lock file %2 is not a regular file")
+                                    .arg(shown, QFile::decodeName(m_path)));
+            }
+            throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2: %3")
+                            .arg(shown, QFile::decodeName(m_path), sysError(err)));
+        }
+        throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2")
+                        .arg(shown, QFile::decodeName(m_path)));
+    }
+
+    bool stillNamed() const
+    {
+        struct stat mine, named;
+        return ::fstat(m_fd, &mine) == 0 && ::lstat(m_path.constData(), &named) == 0 && mine.st_dev == named.st_dev
+            && mine.st_ino == named.st_ino;
+    }
+
+    void release(bool removeFile)
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still locked, so that no one can lock it after us and
+        // believe it current.
+        if (removeFile && stillNamed())
+            ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+// The replacement: a temporary file in the same folder, made readable by no
+// one but its owner, given the file's owner (when we may) and group, written
+// in full, given its final mode, flushed to the disk, and renamed over the
+// file. Any failure removes the temporary file and leaves the file as it was.
+void replaceFile(const QString &target, const QByteArray &bytes, const FileState &old, mode_t mode,
+                 const QString &shown)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = native(info.path());
+    const QByteArray finalPath = native(target);
+    QByteArray temp = folder + '/' + temporaryPrefix(native(info.fileName())) + "XXXXXX";
+    // mkostemp creates the file with O_EXCL and mode 0600.
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot write %1: cannot create a temporary file in its folder: %2; the file "
+                                   "was left as it was")
+                        .arg(shown, sysError(errno)));
+    auto fail = [&](const QString &why) -> Error {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        ::unlink(temp.constData());
+        return Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, why));
+    };
+
+    if (old.exists) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            throw fail(sysError(errno));
+        if ((st.st_uid != old.uid || st.st_gid != old.gid) && ::fchown(fd, old.uid, old.gid) != 0) {
+            // Only root may give a file away. The group is what the other
+            // programs read the file through, and a member may keep it.
+            if (st.st_gid != old.gid && ::fchown(fd, uid_t(-1), old.gid) != 0)
+                throw fail(QStringLiteral("cannot keep its group (group id %1): %2; the programs that read it "
+                                          "through that group could no longer read it")
+                               .arg(old.gid)
+                               .arg(sysError(errno)));
+        }
+    }
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fail(sysError(errno));
+        if (n == 0)
+            throw fail(sysError(EIO));
+        done += n;
+    }
+    // Some file systems (FAT) fix every file's mode; that is no failure when
+    // the mode is already the one wanted.
+    auto setMode = [&](mode_t m) {
+        if (::fchmod(fd, m) == 0)
+            return;
+        const int err = errno;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != m)
+            throw fail(QStringLiteral("cannot set its permissions: ") + sysError(err));
+    };
+    // The copy stays its owner's alone (mkostemp's 0600) until every byte is
+    // on the disk: one left by a kill is nobody else's to read. Its mode is
+    // the file's only at the last moment before the rename.
+    if (::fsync(fd) != 0)
+        throw fail(sysError(errno));
+    setMode(mode);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        throw fail(sysError(errno));
+    if (::rename(temp.constData(), finalPath.constData()) != 0)
+        throw fail(sysError(errno));
+
+    // The rename itself reaches the disk with the folder. The file is already
+    // replaced, so a failure here is no failure of the save.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+} // namespace
+
+SettingsFileState readSettingsFile(const QString &path) { return readFileState(path); }
+
+struct SettingsFileUpdate::Private {
+    QString target, shown;
+    Options options;
+    std::unique_ptr<WriterLock> lock;
+    FileState now;
+};
+
+SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown, const Options &options)
+    : d(std::make_unique<Private>())
+{
+    d->shown = shown;
+    d->options = options;
+    d->target = followLinks(path, shown);
+    const QFileInfo info(d->target);
+    if (!info.absoluteDir().exists())
+        throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(shown));
+
+    mode_t newMode = toMode(options.newFilePermissions);
+    if (options.holdsSecrets)
+        newMode &= ~mode_t(S_IRWXO);
+    // The lock file follows the file as it is now: its group, no access for others.
+    struct stat before;
+    const bool existed = ::stat(native(d->target).constData(), &before) == 0 && S_ISREG(before.st_mode);
+    // Replacing the file needs only the folder's write permission; an editor
+    // asks for the file's own, and so does this writer: a member of a
+    // group-writable folder must not take over a file it may only read.
+    if (existed && ::faccessat(AT_FDCWD, native(d->target).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        throw Error(QStringLiteral("Cannot write %1: you may read it but not change it (%2); the file was left as it "
+                                   "was")
+                        .arg(shown, sysError(EACCES)));
+    const mode_t lockMode = ((existed ? before.st_mode : newMode) & (S_IRWXU | S_IRWXG) & ~mode_t(S_IXUSR | S_IXGRP))
+        | S_IRUSR | S_IWUSR;
+    d->lock = std::make_unique<WriterLock>(d->target, shown, lockMode, existed ? before.st_gid : gid_t(-1), existed,
+                                           options.lockTimeoutMs);
+    removeStaleTemporaries(info.path(), native(info.fileName()));
+    d->now = readFileState(d->target);
+}
+
+SettingsFileUpdate::~SettingsFileUpdate() = default;
+
+const SettingsFileState &SettingsFileUpdate::current() const { return d->now; }
+
+void SettingsFileUpdate::replace(const QByteArray &bytes)
+{
+    mode_t mode = d->now.exists ? (d->now.mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : toMode(d->options.newFilePermissions);
+    if (d->options.holdsSecrets)
+        mode &= ~mode_t(S_IRWXO);
+    replaceFile(d->target, bytes, d->now, mode, d->shown);
+}
+
+void syncFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    if (::fsync(f.handle()) != 0)
+        throw Error(QStringLiteral("Cannot write file \"%1\" to the disk. %2").arg(path, sysError(errno)));
+}
+
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool placeFile(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, sysError(errno)));
+#endif
+    // Where renaming cannot refuse an existing name, a hard link can.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // No hard links either: the build lock keeps other starts out, so a
+    // check before the rename is enough.
+    if (QFileInfo::exists(to))
+        return false;
+    if (::rename(f.constData(), t.constData()) != 0)
+        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, sysError(errno)));
+    return true;
+}
+
+FolderLock::FolderLock(const QString &dir)
+    : m_fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // and so unlocks
+}
+
+bool FolderLock::lock(int timeoutMs)
+{
+    if (m_fd < 0)
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+} // namespace velmic
