@@ -1,4 +1,5 @@
 #include "util/documentscan.h"
+#include "configdb/doctypedelete.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ struct ChildRun {
     QList<unsigned> flags;
 };
 
-// Runs confirmDocTypeDelete, answering reply, in a child process that is
+// Runs mayDeleteDocType, answering reply, in a child process that is
 // bound by folder permissions: root ignores them, so a child of root first
 // becomes the ordinary user nobody (uid and gid 65534). reachable must be
 // listable by that user (else TempOutOfReach).
@@ -90,7 +91,7 @@ ChildRun confirmInChild(const QString &reachable, const QString &wwwroot, const 
             ::_exit(ChildRun::TempOutOfReach);
         ScriptedDialogs dialogs;
         dialogs.answers.enqueue(reply);
-        const bool keep = confirmDocTypeDelete(wwwroot, prefix, dialogs);
+        const bool keep = !mayDeleteDocType(wwwroot, prefix, dialogs);
         QByteArray out;
         QDataStream ds(&out, QIODevice::WriteOnly);
         ds << keep << qint32(dialogs.shown.size());
@@ -228,7 +229,7 @@ void TestDocumentScan::scan()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::No);
-    QCOMPARE(confirmDocTypeDelete(wwwroot, prefix, dialogs), true);
+    QCOMPARE(mayDeleteDocType(wwwroot, prefix, dialogs), false);
 
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown[0].kind, ScriptedDialogs::Kind::Box);
@@ -266,7 +267,7 @@ void TestDocumentScan::answerDecides()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(reply);
-    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), keep);
+    QCOMPARE(mayDeleteDocType(wwwroot, QStringLiteral("PND91"), dialogs), !keep);
     QCOMPARE(dialogs.texts(), QStringList{hit ? kAskFound : kAskPlain});
 }
 
@@ -288,7 +289,7 @@ void TestDocumentScan::blankPrefixAsksNothing()
     build(wwwroot, {QStringLiteral("A/B/C/a  b.pdf")});
 
     ScriptedDialogs dialogs; // nothing queued: any question fails the test
-    QCOMPARE(confirmDocTypeDelete(wwwroot, prefix, dialogs), true);
+    QCOMPARE(mayDeleteDocType(wwwroot, prefix, dialogs), false);
     QVERIFY(dialogs.shown.isEmpty());
 }
 
@@ -301,7 +302,7 @@ void TestDocumentScan::cancelledScanDeletesNothingAndSaysSo()
     ScriptedDialogs dialogs;
     dialogs.cancelLongWork = true;
     dialogs.answers.enqueue(velmic::answer::Ok);
-    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("PND91"), dialogs), true);
+    QCOMPARE(mayDeleteDocType(wwwroot, QStringLiteral("PND91"), dialogs), false);
     QCOMPARE(dialogs.longWork.size(), 1);
     // No delete question: only the word that nothing was deleted.
     QCOMPARE(dialogs.shown.size(), 1);
@@ -324,7 +325,7 @@ void TestDocumentScan::oneQuestionForManyHits()
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::Yes);
     // Also given without a trailing separator.
-    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("pnd91"), dialogs), false);
+    QCOMPARE(mayDeleteDocType(wwwroot, QStringLiteral("pnd91"), dialogs), true);
     QCOMPARE(dialogs.texts(), QStringList{kAskFound});
 }
 
@@ -388,7 +389,7 @@ void TestDocumentScan::linksNeitherLoopNorRepeat()
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::No);
-    QCOMPARE(confirmDocTypeDelete(wwwroot, QStringLiteral("pnd91"), dialogs), true);
+    QCOMPARE(mayDeleteDocType(wwwroot, QStringLiteral("pnd91"), dialogs), false);
     QCOMPARE(dialogs.texts(), QStringList{found ? kAskFound : kAskPlain});
 }
 
@@ -520,7 +521,7 @@ void TestDocumentScan::cancelFromTheProgress()
     QCOMPARE(scan.foldersWalked(), 2);
 
     ScriptedDialogs dialogs; // nothing queued: a cancelled scan asks nothing
-    QCOMPARE(askDocTypeDelete(scan, dialogs), true);
+    QCOMPARE(agreedToDeleteAfterScan(scan, dialogs), false);
     QVERIFY(dialogs.shown.isEmpty());
 }
 

@@ -60,7 +60,6 @@ struct Setup {
         form = std::make_unique<SettingsWindow>(p.context(), dialogs);
         return *form;
     }
-    // Types into a list as the administrator does.
     // Types any text, Thai included, key by key.
     static void keys(QWidget *w, const QString &text)
     {

@@ -8,7 +8,7 @@ namespace velmic {
 // down and leave the process running, so these signals are kept away from
 // every handler: they are blocked in all threads and taken by a watcher thread
 // of ours, which hands the first to the event loop. A second one, or a
-// shutdown that has not finished two seconds after the first, ends the
+// shutdown that has not finished kGraceMs (1.8 s) after the first, ends the
 // process at once by the signal's default action.
 class TerminationSignals : public QObject {
     Q_OBJECT

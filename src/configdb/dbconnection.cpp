@@ -77,9 +77,7 @@ QString buildOdbcConnectionString(const ConnectionParams &params, const QString 
     };
     add(QStringLiteral("SERVER"), QStringLiteral("Server"), v("Server"));
     add(QStringLiteral("DATABASE"), QStringLiteral("Database"), v("Database"));
-    const QString os = trimCtl(v("OSAuthent"));
-    if (os.compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0
-        || os.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
+    if (signsInWithOsAccount(v("OSAuthent"))) {
         add(QStringLiteral("Trusted_Connection"), QStringLiteral("OSAuthent"), QStringLiteral("Yes"));
     } else {
         add(QStringLiteral("UID"), QStringLiteral("User_Name"), v("User_Name"));
@@ -132,27 +130,27 @@ void DbConnection::open()
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 
-    const QString driverId = param(QStringLiteral("DriverID")).trimmed().toUpper();
+    const DatabaseKind kind = databaseKindOf(param(QStringLiteral("DriverID")));
     QSqlDatabase db;
-    if (driverId == QLatin1String("FB")) {
+    if (kind == DatabaseKind::Firebird) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
         db.setDatabaseName(param(QStringLiteral("Database")));
         db.setHostName(trimCtl(param(QStringLiteral("Server"))));
         db.setUserName(param(QStringLiteral("User_Name")));
         db.setPassword(param(QStringLiteral("Password")));
-    } else if (driverId == QLatin1String("MSSQL")) {
+    } else if (kind == DatabaseKind::SqlServer) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
         db.setDatabaseName(buildOdbcConnectionString(m_params, QStringLiteral(VELMIC_MSSQL_ODBC_DRIVER)));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeoutSeconds));
-    } else if (driverId.isEmpty()) {
+    } else if (isBlankCtl(param(QStringLiteral("DriverID")))) {
         throw Error(QStringLiteral("No database driver given: the connection definition has no DriverID"));
     } else {
         throw Error(QStringLiteral("Unknown database driver ID \"%1\"").arg(param(QStringLiteral("DriverID"))));
     }
     if (!db.isValid())
-        throw Error(QStringLiteral("The database driver for \"%1\" is not installed").arg(driverId));
-    const bool embedded = driverId == QLatin1String("FB") && isBlankCtl(param(QStringLiteral("Server")));
-    if (param(QStringLiteral("Database")).isEmpty() && driverId == QLatin1String("FB"))
+        throw Error(QStringLiteral("The database driver for \"%1\" is not installed").arg(driverIdOf(kind)));
+    const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
+    if (param(QStringLiteral("Database")).isEmpty() && kind == DatabaseKind::Firebird)
         throw Error(QStringLiteral("No database name given"));
     if (embedded)
         requireRoomForLockFiles();
@@ -165,9 +163,9 @@ void DbConnection::open()
 
 bool DbConnection::throughServer() const
 {
-    const QString driverId = param(QStringLiteral("DriverID")).trimmed().toUpper();
-    return driverId == QLatin1String("MSSQL")
-        || (driverId == QLatin1String("FB") && !isBlankCtl(param(QStringLiteral("Server"))));
+    const DatabaseKind kind = databaseKindOf(param(QStringLiteral("DriverID")));
+    return kind == DatabaseKind::SqlServer
+        || (kind == DatabaseKind::Firebird && !isBlankCtl(param(QStringLiteral("Server"))));
 }
 
 void DbConnection::markFailed(const QString &message)

@@ -1,4 +1,5 @@
 #include "configdb/doctypeeditor.h"
+#include "configdb/doctypedelete.h"
 #include "util/documentscan.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -209,9 +210,8 @@ void DocTypeEditor::deleteDocType()
         changesPending = true;
         return;
     }
-    const bool keep = confirmDocTypeDelete(m_ctx.path(QStringLiteral("wwwroot/")),
-                                           m_list.value(DS::VTD_TITLENAME).toString(), m_dialogs);
-    if (keep)
+    if (!mayDeleteDocType(m_ctx.path(QStringLiteral("wwwroot/")), m_list.value(DS::VTD_TITLENAME).toString(),
+                          m_dialogs))
         return;
     m_list.remove();
     if (deletePause)

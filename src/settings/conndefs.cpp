@@ -170,14 +170,14 @@ const FormKey kFormKeys[] = {
     {"Password", &ConnectionDefinition::password}, {"OSAuthent", &ConnectionDefinition::osAuthent},
 };
 
-bool isOsAuthentOn(const QString &value)
+} // namespace
+
+bool signsInWithOsAccount(const QString &value)
 {
     const QString v = trimCtl(value);
     return v.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0
         || v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
 
 const QStringList &ConnectionDefinition::keys()
 {
@@ -209,7 +209,7 @@ void ConnectionDefinition::setKind(DatabaseKind k)
         driverId = driverIdOf(k);
 }
 
-bool ConnectionDefinition::signsInWithOsAccount() const { return isOsAuthentOn(osAuthent); }
+bool ConnectionDefinition::signsInWithOsAccount() const { return velmic::signsInWithOsAccount(osAuthent); }
 
 void ConnectionDefinition::setSignInWithOsAccount(bool on)
 {

@@ -60,6 +60,9 @@ enum class DatabaseKind { Firebird, SqlServer, Other };
 DatabaseKind databaseKindOf(const QString &driverId);
 // The DriverID written for a kind: "FB" or "MSSQL".
 QString driverIdOf(DatabaseKind kind);
+// Whether an OSAuthent value signs in with the operating-system account
+// ("Yes" or "True", blanks and case ignored).
+bool signsInWithOsAccount(const QString &osAuthent);
 
 // One definition as the definitions dialog edits it: its name and the keys
 // the form knows. Every other key of the section stays as it is.

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/dialogs.h"
 #include <QString>
 #include <QStringList>
 
@@ -72,17 +71,5 @@ private:
     int m_walked = 0;
     QStringList m_unreadable;
 };
-
-// Asks whether to delete the document type after its scan, worded by what the
-// scan met: documents found ("found" wins over unreadable folders); none
-// found but some folders unreadable (names the first few and counts the rest);
-// none found. Returns the keep flag: true unless the administrator answered
-// Yes. A cancelled scan asks nothing and keeps.
-bool askDocTypeDelete(const DocumentScan &scan, Dialogs &dialogs);
-
-// Before a document type is deleted: scans wwwrootDir for documents that carry
-// prefix, then asks (askDocTypeDelete). Returns the keep flag. A blank prefix
-// asks nothing and keeps.
-bool confirmDocTypeDelete(const QString &wwwrootDir, const QString &prefix, Dialogs &dialogs);
 
 } // namespace velmic
