@@ -474,7 +474,6 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
                 m_list.cancel();
         });
     };
-    m_editor.updateRecord = [this] { commitGridEditor(); };
 
     connect(&m_editor, &DocTypeEditor::columnSelected, this, &DocTypeTab::selectColumn);
     connect(&m_list, &DS::currentRowChanged, this, &DocTypeTab::followListRow);
@@ -502,9 +501,14 @@ void DocTypeTab::fillSnapshot()
     m_editor.fillSnapshot();
 }
 
+// A value still in the grid's cell editor is written into the row before
+// the editor works on the list; a refusal stops the action there.
 void DocTypeTab::closeQuery()
 {
-    m_editor.closeQuery();
+    if (!m_editor.closeQuestionSaves())
+        return;
+    commitGridEditor();
+    m_editor.saveOnClose();
 }
 
 void DocTypeTab::closeList()
@@ -515,16 +519,19 @@ void DocTypeTab::closeList()
 
 void DocTypeTab::saveDocTypes()
 {
+    commitGridEditor();
     m_editor.saveDocTypes();
 }
 
 void DocTypeTab::addDocType()
 {
+    commitGridEditor();
     m_editor.addDocType();
 }
 
 void DocTypeTab::deleteDocType()
 {
+    commitGridEditor();
     m_editor.deleteDocType();
 }
 

@@ -258,8 +258,8 @@ void DocTypeDataset::setValue(int field, const QVariant &v)
     m_buffer[field] = value;
     m_modified = true;
     emit rowChanged(m_current);
-    if (field == VTD_SEQ && seqChange)
-        seqChange();
+    if (field == VTD_SEQ && m_rules)
+        m_rules->sequenceChanged();
 }
 
 void DocTypeDataset::checkBrowseMode()
@@ -317,16 +317,16 @@ void DocTypeDataset::moveTo(int row)
 void DocTypeDataset::append()
 {
     checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert();
+    if (m_rules)
+        m_rules->beforeInsert();
     insertNewRow(int(m_rows.size()));
 }
 
 void DocTypeDataset::insert()
 {
     checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert();
+    if (m_rules)
+        m_rules->beforeInsert();
     // The row that was current will stand below the new one.
     insertNewRow(m_current < 0 ? 0 : m_current);
 }
@@ -357,8 +357,8 @@ void DocTypeDataset::edit()
         insert();
         return;
     }
-    if (beforeEdit)
-        beforeEdit();
+    if (m_rules)
+        m_rules->beforeEdit();
     m_buffer = m_rows[m_current].values;
     m_modified = false;
     setState(State::Edit);
@@ -393,8 +393,8 @@ void DocTypeDataset::post()
     requireOpen();
     if (m_state == State::Browse)
         return;
-    if (beforePost)
-        beforePost();
+    if (m_rules)
+        m_rules->beforePost();
     Row &r = m_rows[m_current];
     if (m_state == State::Insert) {
         r.status = Status::Inserted;
@@ -412,8 +412,8 @@ void DocTypeDataset::post()
     const int at = reposition(m_current);
     emit stateChanged(m_state);
     setCurrent(at);
-    if (afterPost)
-        afterPost();
+    if (m_rules)
+        m_rules->afterPost();
 }
 
 int DocTypeDataset::reposition(int i)
@@ -456,8 +456,8 @@ void DocTypeDataset::remove()
         return;
     }
     requireRows();
-    if (beforeDelete)
-        beforeDelete();
+    if (m_rules)
+        m_rules->beforeDelete();
     // A pending change of the row goes with it.
     m_buffer = {};
     m_modified = false;

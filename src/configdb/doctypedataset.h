@@ -29,6 +29,23 @@ Q_DECLARE_TYPEINFO(velmic::doctypedetail::Row, Q_RELOCATABLE_TYPE);
 
 namespace velmic {
 
+// The rules a document-type list consults around each change, as a bound
+// dataset runs its events; the document-type editor implements them. A
+// before-rule refuses by throwing (Abort silently, Error with a message); the
+// operation then leaves the list as it was.
+class DocTypeRules {
+public:
+    virtual ~DocTypeRules() = default;
+    virtual void beforeInsert() = 0;
+    virtual void beforeEdit() = 0;
+    virtual void beforePost() = 0;
+    virtual void afterPost() = 0;
+    virtual void beforeDelete() = 0;
+    // Right after a value has been written to VTD_SEQ of the current row; a
+    // refusal leaves the value in the row.
+    virtual void sequenceChanged() = 0;
+};
+
 // The document-type list VLMCTYPEDOC: every row of the table held in memory,
 // kept in VTD_SEQ order, edited one row at a time through a row buffer, with
 // the edits collected in a change log that reaches the database only when it
@@ -103,17 +120,8 @@ public:
     // was and Error carries the database's message. New rows get their keys.
     void applyUpdates();
 
-    // Events, run as a bound dataset runs them. A before-event refuses by
-    // throwing (Abort silently, Error with a message); the operation then
-    // leaves the list as it was.
-    std::function<void()> beforeInsert;
-    std::function<void()> beforeEdit;
-    std::function<void()> beforePost;
-    std::function<void()> afterPost;
-    std::function<void()> beforeDelete;
-    // Runs right after a value has been written to VTD_SEQ of the current row;
-    // a refusal leaves the value in the row.
-    std::function<void()> seqChange;
+    // The rules consulted around each change (none: every change goes).
+    void setRules(DocTypeRules *rules) { m_rules = rules; }
 
 signals:
     void aboutToReset();
@@ -145,6 +153,7 @@ private:
     static QVariant normalized(int field, const QVariant &v);
 
     DbConnection &m_conn;
+    DocTypeRules *m_rules = nullptr;
     bool m_open = false;
     QList<Row> m_rows;
     QList<Row> m_deleted;

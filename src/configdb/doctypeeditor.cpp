@@ -30,13 +30,10 @@ QString DocTypeEditor::takenText(int n)
 DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
     : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
 {
-    m_list.beforeInsert = [this] { beforeInsert(); };
-    m_list.beforeEdit = [this] { beforeEdit(); };
-    m_list.beforePost = [this] { beforePost(); };
-    m_list.afterPost = [this] { afterPost(); };
-    m_list.beforeDelete = [this] { beforeDelete(); };
-    m_list.seqChange = [this] { sequenceChanged(); };
+    m_list.setRules(this);
 }
+
+DocTypeEditor::~DocTypeEditor() { m_list.setRules(nullptr); }
 
 void DocTypeEditor::refuse(int column, const QString &message)
 {
@@ -162,8 +159,6 @@ void DocTypeEditor::beforeDelete()
 
 void DocTypeEditor::addDocType()
 {
-    if (updateRecord)
-        updateRecord();
     qint64 highest = 0;
     if (m_list.recordCount() > 0) {
         m_list.last();
@@ -182,8 +177,6 @@ void DocTypeEditor::addDocType()
 
 void DocTypeEditor::saveDocTypes()
 {
-    if (updateRecord)
-        updateRecord();
     if (m_list.state() != DS::State::Browse)
         m_list.post();
     m_list.applyUpdates();
@@ -193,8 +186,6 @@ void DocTypeEditor::saveDocTypes()
 
 void DocTypeEditor::deleteDocType()
 {
-    if (updateRecord)
-        updateRecord();
     if (isStandard(currentSeq())) {
         m_dialogs.messageBox(kStandardRow, kCaption, mb::IconWarning | mb::Ok);
         return;
@@ -222,17 +213,23 @@ void DocTypeEditor::deleteDocType()
     changesPending = true;
 }
 
-void DocTypeEditor::closeQuery()
+bool DocTypeEditor::closeQuestionSaves()
 {
-    if (!changesPending)
-        return;
-    if (m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) != answer::Ok)
-        return;
-    if (updateRecord)
-        updateRecord();
+    return changesPending
+        && m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) == answer::Ok;
+}
+
+void DocTypeEditor::saveOnClose()
+{
     if (m_list.state() != DS::State::Browse)
         m_list.post();
     m_list.applyUpdates();
+}
+
+void DocTypeEditor::closeQuery()
+{
+    if (closeQuestionSaves())
+        saveOnClose();
 }
 
 } // namespace velmic

@@ -10,7 +10,7 @@ namespace velmic {
 // The rules of the document-type tab: the standard types 1 to 5 stay as
 // seeded, no two rows share a sequence, every row names its titles and its
 // prefix, and the list's change log reaches the database only on a save.
-class DocTypeEditor : public QObject {
+class DocTypeEditor : public QObject, public DocTypeRules {
     Q_OBJECT
 public:
     // Grid columns, in the order the grid shows them.
@@ -24,6 +24,7 @@ public:
     std::function<void(unsigned long ms)> deletePause;
 
     DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
+    ~DocTypeEditor() override;
 
     // Document-type changes may be pending; only the close question reads it.
     bool changesPending = false;
@@ -33,11 +34,6 @@ public:
     int seqAtEditStart = 0;
 
     DocTypeDataset &list() { return m_list; }
-
-    // Runs before a button or the close question works on the list, so that
-    // a value still in the grid's cell editor is written into the row first.
-    // It refuses as the list does: by throwing.
-    std::function<void()> updateRecord;
 
     // A sequence is taken when a row of the list other than the current one
     // holds it, changes not yet saved included, deleted rows not. So a row may
@@ -58,20 +54,26 @@ public:
     void addDocType();
     void saveDocTypes();
     void deleteDocType();
-    // The save of the close question. Returns normally to let the window
-    // close; raises Error to keep it open with everything still pending.
+    // The close question, asked when changes may be pending: true when they
+    // are to be saved (OK).
+    bool closeQuestionSaves();
+    // The save of the close question: the row being edited stored and the
+    // change log applied. Returns normally to let the window close; raises
+    // Error to keep it open with everything still pending.
+    void saveOnClose();
+    // Both, for a list that no grid shows.
     void closeQuery();
 
-    // Events of the list.
-    void beforeInsert();
-    void beforeEdit();
+    // The rules of the list.
+    void beforeInsert() override;
+    void beforeEdit() override;
     // Whether the current row may be edited at all (the standard types may
     // not); asks nothing and changes nothing.
     bool mayEditCurrentRow() const { return !isStandard(currentSeq()); }
-    void beforePost();
-    void afterPost();
-    void beforeDelete();
-    void sequenceChanged();
+    void beforePost() override;
+    void afterPost() override;
+    void beforeDelete() override;
+    void sequenceChanged() override;
 
     static const QString kCaption;
     static const QString kCloseCaption;
