@@ -161,7 +161,7 @@ struct ShownTab {
         tab->openList();
         tab->editor().rulesActive = true;
         window.show();
-        tab->fillSnapshot();
+        tab->walkToLastRowAtShow();
         QCoreApplication::processEvents();
     }
 };
@@ -184,7 +184,7 @@ Results measure(int rows)
         r.openDataset = timeIt(9, [&](int) {
             editor.openList();
             editor.rulesActive = true;
-            editor.fillSnapshot();
+            editor.walkToLastRowAtShow();
             if (list.recordCount() != rows)
                 AnswerYes::fail(QStringLiteral("rows read: %1").arg(list.recordCount()));
         }, [&](int) { editor.closeList(); });

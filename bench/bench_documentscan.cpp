@@ -4,6 +4,7 @@
 // built once under the temporary folder and reused by later runs; pass
 // another folder as the first argument to put them elsewhere.
 
+#include "configdb/doctypedelete.h"
 #include "util/documentscan.h"
 #include "core/dialogs.h"
 
@@ -152,7 +153,7 @@ bool compareWithFind(const QString &wwwroot, int level1)
         // round only warms it and is not counted.
         AnswerNo dialogs;
         timer.restart();
-        const bool keep = velmic::confirmDocTypeDelete(wwwroot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
+        const bool keep = !velmic::mayDeleteDocType(wwwroot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
         const double scan = timer.nsecsElapsed() / 1e6;
         if (!keep || dialogs.asked.size() != 1 || dialogs.asked.first() != QStringLiteral("ต้องการลบรายการนี้")) {
             std::fprintf(stderr, "the scan did not end without a hit\n");
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < kRepetitions; ++i) {
         AnswerNo dialogs;
         timer.restart();
-        velmic::confirmDocTypeDelete(linkRoot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
+        velmic::mayDeleteDocType(linkRoot, QStringLiteral("NO-SUCH-PREFIX"), dialogs);
         linkMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("%d links to \".\" in wwwroot: scan %.2f ms (median of %d)\n", kDotLinks, median(linkMs), kRepetitions);

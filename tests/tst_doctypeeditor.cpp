@@ -76,7 +76,7 @@ struct Fixture {
             exec(sql);
         editor.openList();
         editor.rulesActive = true;
-        editor.fillSnapshot();
+        editor.walkToLastRowAtShow();
     }
 
     void exec(const QString &sql)
@@ -155,7 +155,7 @@ private slots:
                                             QStringLiteral("9|ก|A|A")}));
         // Show time leaves the cursor on the last row.
         QCOMPARE(f.list.currentRow(), 8);
-        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 8, 9}));
+        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 8, 9}));
 
         // A post that keeps a row among its equals leaves it where it was.
         f.list.moveTo(6);
@@ -655,11 +655,11 @@ private slots:
         f.goTo(7);
         f.list.setValue(DS::VTD_SEQ, 9);
         f.list.post();
-        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 6, 9}));
+        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 6, 9}));
         f.goTo(6);
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), QString());
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
-        QCOMPARE(f.editor.snapshot(), (QList<int>{1, 2, 3, 4, 5, 7, 9}));
+        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 7, 9}));
         // And 9 still belongs to the row that took it.
         f.goTo(7);
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 9); }), DocTypeEditor::takenText(9));
@@ -1020,7 +1020,7 @@ private slots:
         ConfigDatabase db(dir.context(), QStringLiteral("tst_doctype_closed"));
         DocTypeDataset list(db.connection());
         DocTypeEditor editor(list, dir.context(), dialogs);
-        QVERIFY(outcome([&] { editor.fillSnapshot(); }).contains(QStringLiteral("closed dataset")));
+        QVERIFY(outcome([&] { editor.walkToLastRowAtShow(); }).contains(QStringLiteral("closed dataset")));
         QVERIFY(outcome([&] { editor.addDocType(); }).contains(QStringLiteral("closed dataset")));
     }
 };

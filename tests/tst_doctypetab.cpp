@@ -82,7 +82,7 @@ struct Fixture {
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
             QTest::qFail("window not active", __FILE__, __LINE__);
-        tab->fillSnapshot();
+        tab->walkToLastRowAtShow();
         grid()->setFocus();
     }
 

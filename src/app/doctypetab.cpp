@@ -496,9 +496,9 @@ void DocTypeTab::openList()
     m_editor.openList();
 }
 
-void DocTypeTab::fillSnapshot()
+void DocTypeTab::walkToLastRowAtShow()
 {
-    m_editor.fillSnapshot();
+    m_editor.walkToLastRowAtShow();
 }
 
 // A value still in the grid's cell editor is written into the row before

@@ -122,7 +122,7 @@ public:
     // Start-up: opens the list unless it is open. Raises on failure.
     void openList();
     // Show time. Raises when the list is not open.
-    void fillSnapshot();
+    void walkToLastRowAtShow();
     // The close question with its save. Returns normally to let the window
     // close; raises velmic::Error (or Abort after a reported refusal) to keep
     // it open.

@@ -294,7 +294,7 @@ void SettingsWindow::showEvent(QShowEvent *e)
     guarded([this] { firstShow(); });
 }
 
-void SettingsWindow::firstShow() { docTypeTab->fillSnapshot(); }
+void SettingsWindow::firstShow() { docTypeTab->walkToLastRowAtShow(); }
 
 void SettingsWindow::closeEvent(QCloseEvent *e)
 {

@@ -62,7 +62,7 @@ bool DocTypeEditor::sequenceTaken(int n) const
     return false;
 }
 
-QList<int> DocTypeEditor::snapshot() const
+QList<int> DocTypeEditor::takenSequences() const
 {
     QList<int> seqs;
     if (!m_list.isOpen())
@@ -90,13 +90,13 @@ void DocTypeEditor::closeList()
     m_list.close();
 }
 
-void DocTypeEditor::fillSnapshot()
+void DocTypeEditor::walkToLastRowAtShow()
 {
     m_list.first();
     m_list.last();
 }
 
-void DocTypeEditor::rebuildSnapshot()
+void DocTypeEditor::moveToLastRowAfterDelete()
 {
     m_list.last();
 }
@@ -197,7 +197,7 @@ void DocTypeEditor::deleteDocType()
         if (m_dialogs.messageBox(kAskDelete, kCaption, mb::IconWarning | mb::YesNo) != answer::Yes)
             return;
         m_list.cancel();
-        rebuildSnapshot();
+        moveToLastRowAfterDelete();
         changesPending = true;
         return;
     }
@@ -209,7 +209,7 @@ void DocTypeEditor::deleteDocType()
         deletePause(kDeletePauseMs);
     else
         QThread::msleep(kDeletePauseMs);
-    rebuildSnapshot();
+    moveToLastRowAfterDelete();
     changesPending = true;
 }
 

@@ -40,16 +40,17 @@ public:
     // keep its own number, and a number renumbered away is free at once. An
     // empty sequence is never taken.
     bool sequenceTaken(int n) const;
-    // The taken sequences: what the sequence rules consult.
-    QList<int> snapshot() const;
+    // The sequences of the list, each once, in list order: what a look at the
+    // taken numbers shows (the rules ask sequenceTaken).
+    QList<int> takenSequences() const;
 
     void openList();
     void closeList();
     // Show time. The sequences are read from the list itself, so what remains
     // of the walk over the list is where it leaves the cursor: on the last row.
-    void fillSnapshot();
+    void walkToLastRowAtShow();
     // After a delete; leaves the cursor on the last row.
-    void rebuildSnapshot();
+    void moveToLastRowAfterDelete();
 
     void addDocType();
     void saveDocTypes();
