@@ -194,10 +194,7 @@ QWidget *DocTypeDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         e->setValidator(new CodePointLimit(DS::fieldSize(field), e));
     // Opening an editor changes nothing; the row's edit begins with the
     // first change the administrator makes.
-    connect(e, &QLineEdit::textEdited, this, [this] {
-        if (valueTyped)
-            valueTyped();
-    });
+    connect(e, &QLineEdit::textEdited, this, &DocTypeDelegate::valueTyped);
     m_editor = e;
     return e;
 }
@@ -363,13 +360,13 @@ void DocTypeGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
 void DocTypeGrid::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Insert && insertKey) {
-            insertKey();
+        if (event->key() == Qt::Key_Insert) {
+            emit insertPressed();
             event->accept();
             return;
         }
-        if (event->key() == Qt::Key_Escape && cancelKey) {
-            cancelKey();
+        if (event->key() == Qt::Key_Escape) {
+            emit escapePressed();
             event->accept();
             return;
         }
@@ -450,30 +447,30 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
         });
         return may;
     };
-    docTypeGrid->delegate()->valueTyped = [this] {
+    connect(docTypeGrid->delegate(), &DocTypeDelegate::valueTyped, this, [this] {
         runGuarded(m_dialogs, [&] {
             if (m_list.isOpen() && m_list.state() == DS::State::Browse)
                 m_list.edit();
         });
-    };
+    });
     docTypeGrid->leaveRowTo = [this](int row) {
         return runGuarded(m_dialogs, [&] {
             commitGridEditor();
             m_list.moveTo(row);
         });
     };
-    docTypeGrid->insertKey = [this] {
+    connect(docTypeGrid, &DocTypeGrid::insertPressed, this, [this] {
         runGuarded(m_dialogs, [&] {
             commitGridEditor();
             m_list.insert();
         });
-    };
-    docTypeGrid->cancelKey = [this] {
+    });
+    connect(docTypeGrid, &DocTypeGrid::escapePressed, this, [this] {
         runGuarded(m_dialogs, [&] {
             if (m_list.isOpen())
                 m_list.cancel();
         });
-    };
+    });
 
     connect(&m_editor, &DocTypeEditor::columnSelected, this, &DocTypeTab::selectColumn);
     connect(&m_list, &DS::currentRowChanged, this, &DocTypeTab::followListRow);

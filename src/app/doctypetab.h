@@ -66,8 +66,9 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-    // Set by the tab: the administrator changed the text of an open editor.
-    std::function<void()> valueTyped;
+signals:
+    // The administrator changed the text of an open editor.
+    void valueTyped();
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
@@ -91,12 +92,14 @@ public:
     // Closes an open cell editor without writing it.
     void discardEditor();
 
-    // Set by the tab.
+    // Questions the grid asks the tab, which answers from the list.
     std::function<bool(int row)> beginEdit;   // may the cell's row enter editing
     std::function<bool(int row)> leaveRowTo;  // move the list; false stops the move
-    std::function<void()> insertKey;
-    std::function<void()> cancelKey;
     std::function<int()> listRow;             // the list's current row
+
+signals:
+    void insertPressed();
+    void escapePressed();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
