@@ -12,8 +12,6 @@ file(CREATE_LINK "${VELMIC_STATE_DIR}/data" "${_links}/prog/data" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_STATE_DIR}/wwwroot" "${_links}/prog/wwwroot" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_STATE_DIR}/velmic.ini" "${_links}/prog/velmic.ini" SYMBOLIC)
 file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/ConfigVelmic" "${_links}/bin/configvelmic" SYMBOLIC)
-file(MAKE_DIRECTORY "${_links}/sbin")
-file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/setup-server.sh" "${_links}/sbin/configvelmic-setup-server" SYMBOLIC)
 
 set(_pkg EXCLUDE_FROM_ALL COMPONENT deb)
 string(REGEX REPLACE "^/" "" _progdir_rel "${VELMIC_PKG_PROGDIR}")
@@ -24,8 +22,7 @@ install(FILES "${_links}/prog/data" "${_links}/prog/wwwroot" "${_links}/prog/vel
         DESTINATION "${_progdir_rel}" ${_pkg})
 install(FILES "${_links}/bin/configvelmic" DESTINATION usr/bin ${_pkg})
 # Shares the configuration database through this machine's Firebird server.
-install(PROGRAMS scripts/setup-server.sh DESTINATION "${_progdir_rel}" ${_pkg})
-install(FILES "${_links}/sbin/configvelmic-setup-server" DESTINATION usr/sbin ${_pkg})
+install(PROGRAMS scripts/setup-server.sh DESTINATION usr/sbin RENAME configvelmic-setup-server ${_pkg})
 install(FILES packaging/configvelmic.desktop DESTINATION usr/share/applications ${_pkg})
 install(FILES resources/configvelmic.svg DESTINATION usr/share/icons/hicolor/scalable/apps ${_pkg})
 

@@ -15,9 +15,9 @@
 # A second run changes nothing. Run as root.
 #
 #   configvelmic-setup-server [options]
-#     --program-dir DIR     the tool's program folder (default: this script's
-#                           folder when the tool is beside it, else the source
-#                           tree's build/program)
+#     --program-dir DIR     the tool's program folder (default: the source
+#                           tree's build/program when this script is in it,
+#                           else /opt/configvelmic)
 #     --defs FILE           the connection definitions file the tool uses
 #                           (default /var/lib/ZVX/Share/FDConnectionDefs.ini)
 #     --user NAME           the server user (default VELMIC)
@@ -59,7 +59,9 @@ say() { echo "setup-server: $*"; }
 die() { echo "setup-server: $*" >&2; exit 1; }
 
 if [ -z "$program_dir" ]; then
-    if [ -x "$here/ConfigVelmic" ]; then program_dir=$here; else program_dir=$(dirname "$here")/build/program; fi
+    # The source tree's build, else the package's program folder.
+    program_dir=$(dirname "$here")/build/program
+    [ -x "$program_dir/ConfigVelmic" ] || program_dir=/opt/configvelmic
 fi
 tool=$program_dir/ConfigVelmic
 [ -x "$tool" ] || die "the tool is not at $tool (give --program-dir)"

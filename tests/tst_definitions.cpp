@@ -299,40 +299,21 @@ private slots:
         QCOMPARE(folderEntries(p.root() + QStringLiteral("share")), QStringList{"FDConnectionDefs.ini"});
     }
 
-    void fieldsLeftAsTheyWereKeepAnotherWritersChange()
-    {
-        TempProgramDir p;
-        p.writeFile(p.connDefsPath(), "[PAY]\r\nDriverID=FB\r\nDatabase=/a.fdb\r\nServer=s1\r\n");
-        ConnectionDefinitions defs(p.connDefsPath());
-        const ConnectionDefinition original = defs.read(QStringLiteral("PAY"));
-        ConnectionDefinition edited = original;
-        edited.server = QStringLiteral("s2");
-        // Another administrator moved the database meanwhile.
-        IniFile other(p.connDefsPath());
-        other.setValue(QStringLiteral("PAY"), QStringLiteral("Database"), QStringLiteral("/moved.fdb"));
-        other.save();
-        defs.save(QStringLiteral("PAY"), original, edited);
-        QCOMPARE(defsOf(p), QByteArray("[PAY]\r\nDriverID=FB\r\nDatabase=/moved.fdb\r\nServer=s2\r\n"));
-        // Nothing changed: nothing written, not even the same bytes again.
-        const QByteArray now = defsOf(p);
-        QVERIFY(QFile::remove(p.connDefsPath()));
-        defs.save(QStringLiteral("PAY"), edited, edited);
-        QVERIFY(!QFile::exists(p.connDefsPath()));
-        p.writeFile(p.connDefsPath(), now);
-    }
-
-    // A field the form changed is written only over the value it showed; a
-    // removal only of the definition as the administrator saw it.
-    void anotherProgramsChangeToTheSameFieldIsNeverLost_data()
+    // A field the form changed is written only over the value it showed (a
+    // field it left keeps another program's change); a removal only of the
+    // definition as shown. told: what the administrator is then shown, empty
+    // when the save goes through.
+    void anotherProgramsChangeMeanwhile_data()
     {
         QTest::addColumn<QString>("key");       // what the other program changes
         QTest::addColumn<bool>("remove");       // the form removes instead of saving
         QTest::addColumn<QString>("told");
+        QTest::newRow("a field the form left") << "Server" << false << "";
         QTest::newRow("password over password") << "Password" << false << "Password ถูกเปลี่ยน";
         QTest::newRow("remove after a server change") << "Server" << true << "Server: \"s1\" -> \"EXT\"";
         QTest::newRow("remove after a password change") << "Password" << true << "Password ถูกเปลี่ยน";
     }
-    void anotherProgramsChangeToTheSameFieldIsNeverLost()
+    void anotherProgramsChangeMeanwhile()
     {
         QFETCH(QString, key);
         QFETCH(bool, remove);
@@ -347,12 +328,27 @@ private slots:
         const QByteArray between = defsOf(p);
         ConnectionDefinition edited = shown;
         edited.password = QStringLiteral("DLG");
+        if (told.isEmpty()) {
+            defs.save(QStringLiteral("PAY"), shown, edited);
+            QCOMPARE(defsOf(p), QByteArray("[PAY]\r\nDriverID=MSSQL\r\nServer=EXT\r\nDatabase=d\r\nPassword=DLG\r\n"));
+            return;
+        }
         QVERIFY_THROWS_EXCEPTION(Error, remove ? defs.remove(QStringLiteral("PAY"), shown)
                                                : defs.save(QStringLiteral("PAY"), shown, edited));
         QCOMPARE(defsOf(p), between);
-        const QStringList changes = defs.changesSince(shown);
-        QCOMPARE(changes, QStringList{told});
-        QVERIFY(!changes.join(u' ').contains(QStringLiteral("EXT")) || key != QLatin1String("Password"));
+        QCOMPARE(defs.changesSince(shown), QStringList{told});
+    }
+
+    void nothingChangedWritesNothing()
+    {
+        TempProgramDir p;
+        p.writeFile(p.connDefsPath(), "[PAY]\r\nDriverID=FB\r\nDatabase=/a.fdb\r\n");
+        ConnectionDefinitions defs(p.connDefsPath());
+        const ConnectionDefinition shown = defs.read(QStringLiteral("PAY"));
+        // Not even the same bytes again: a missing file stays missing.
+        QVERIFY(QFile::remove(p.connDefsPath()));
+        defs.save(QStringLiteral("PAY"), shown, shown);
+        QVERIFY(!QFile::exists(p.connDefsPath()));
     }
 
     void theFormTellsWhatChangedMeanwhileAndShowsIt()

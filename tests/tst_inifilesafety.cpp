@@ -265,7 +265,8 @@ private slots:
     void fullTmpfsKeepsTheOldFile_data();
     void fullTmpfsKeepsTheOldFile();
 
-    void groupKeptByAWriterWhoIsNotTheOwner();
+    void groupMemberWritesTheSharedFile_data();
+    void groupMemberWritesTheSharedFile();
     void groupThatCannotBeKeptRefusesTheSave();
     void passwordFileNotReadableByOthers_data();
     void passwordFileNotReadableByOthers();
@@ -284,7 +285,6 @@ private slots:
     void linkToRegularFileIsFollowed();
     void plantedLinkInASharedFolderIsNotFollowed_data();
     void plantedLinkInASharedFolderIsNotFollowed();
-    void fileTheWriterMayOnlyReadIsNotReplaced();
     void failureThatShowsOnlyAtFsyncKeepsTheOldFile();
 };
 
@@ -421,20 +421,29 @@ void IniFileSafetyTest::fullTmpfsKeepsTheOldFile()
 
 // ---------------------------------------------------------------- owner and group
 
-void IniFileSafetyTest::groupKeptByAWriterWhoIsNotTheOwner()
+void IniFileSafetyTest::groupMemberWritesTheSharedFile_data()
 {
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("the group may write: saved, the group kept") << 0664;
+    QTest::newRow("the group may only read: refused, as an editor would") << 0640;
+}
+
+void IniFileSafetyTest::groupMemberWritesTheSharedFile()
+{
+    QFETCH(int, fileMode);
     if (!isRoot())
         QSKIP("needs root to run a writer as another user");
     QTemporaryDir dir;
     QVERIFY(::chmod(native(dir.path()).constData(), 0755) == 0);
     // The shared folder of the service: its group may write, without the
-    // set-group-ID bit that would hand new files the group anyway.
+    // set-group-ID bit that would hand new files the group anyway. So any
+    // member may replace a file in it; whether one may is the file's mode.
     const QString share = dir.filePath(QStringLiteral("share"));
     QVERIFY(QDir().mkpath(share));
     QVERIFY(::chown(native(share).constData(), 0, kSharedGroup) == 0);
     QVERIFY(::chmod(native(share).constData(), 0770) == 0);
     const QString path = share + QStringLiteral("/FDConnectionDefs.ini");
-    writeBytes(path, connDefs(), 0664);
+    writeBytes(path, connDefs(), mode_t(fileMode));
     QVERIFY(::chown(native(path).constData(), 0, kSharedGroup) == 0);
 
     const ChildResult r = runChild([&](QString &) {
@@ -446,14 +455,23 @@ void IniFileSafetyTest::groupKeptByAWriterWhoIsNotTheOwner()
     const struct stat st = statOf(path);
     qInfo("after the save by nobody: owner %u group %u mode %s; child: %s", unsigned(st.st_uid), unsigned(st.st_gid),
           qPrintable(octal(st.st_mode & 07777)), qPrintable(r.describe()));
-    QVERIFY2(r.exited && r.code == 0, qPrintable(r.describe()));
-    QCOMPARE(IniFile(path).value(QStringLiteral("VLMCWEB"), QStringLiteral("Password")), QStringLiteral("new secret"));
-    // The owner cannot be kept by someone else; the group, through which the
-    // service reads the file, is.
-    QCOMPARE(st.st_gid, kSharedGroup);
-    QCOMPARE(st.st_uid, kNobody);
-    QCOMPARE(octal(st.st_mode & 07777), QStringLiteral("0660"));
     QCOMPARE(entries(share), QStringList{QStringLiteral("FDConnectionDefs.ini")});
+    QCOMPARE(st.st_gid, kSharedGroup);
+    if (fileMode & S_IWGRP) {
+        QVERIFY2(r.exited && r.code == 0, qPrintable(r.describe()));
+        QCOMPARE(IniFile(path).value(QStringLiteral("VLMCWEB"), QStringLiteral("Password")),
+                 QStringLiteral("new secret"));
+        // The owner cannot be kept by someone else; the group, through which
+        // the service reads the file, is.
+        QCOMPARE(st.st_uid, kNobody);
+        QCOMPARE(octal(st.st_mode & 07777), QStringLiteral("0660"));
+    } else {
+        QVERIFY2(r.exited && r.code == kChildError, qPrintable(r.describe()));
+        QVERIFY2(r.report.contains(path) && r.report.contains(QStringLiteral("not change it")),
+                 qPrintable(r.report));
+        QCOMPARE(TempProgramDir::readFile(path), connDefs());
+        QCOMPARE(st.st_uid, uid_t(0));
+    }
 }
 
 void IniFileSafetyTest::groupThatCannotBeKeptRefusesTheSave()
@@ -1012,33 +1030,6 @@ void IniFileSafetyTest::plantedLinkInASharedFolderIsNotFollowed()
         QVERIFY(!QFileInfo::exists(target));
     }
     QVERIFY(QFileInfo(path).isSymLink());
-}
-
-void IniFileSafetyTest::fileTheWriterMayOnlyReadIsNotReplaced()
-{
-    if (!isRoot())
-        QSKIP("needs root to run a writer as another user");
-    QTemporaryDir dir;
-    QVERIFY(::chmod(native(dir.path()).constData(), 0755) == 0);
-    const QString share = dir.filePath(QStringLiteral("share"));
-    QVERIFY(QDir().mkpath(share));
-    QVERIFY(::chown(native(share).constData(), 0, kSharedGroup) == 0);
-    QVERIFY(::chmod(native(share).constData(), 02770) == 0);
-    const QString path = share + QStringLiteral("/FDConnectionDefs.ini");
-    writeBytes(path, connDefs(), 0640);
-    QVERIFY(::chown(native(path).constData(), 0, kSharedGroup) == 0);
-
-    const ChildResult r = runChild([&](QString &) {
-        becomeNobody({kSharedGroup});
-        velmic::registerConfigDb(path, QStringLiteral("/opt/velmic/data/VLMCWEB.fdb"), QStringLiteral("sysdba"),
-                                 QStringLiteral("taken over"));
-        return 0;
-    });
-    QVERIFY2(r.exited && r.code == kChildError, qPrintable(r.describe()));
-    QVERIFY2(r.report.contains(path) && r.report.contains(QStringLiteral("not change it")), qPrintable(r.report));
-    QCOMPARE(TempProgramDir::readFile(path), connDefs());
-    QCOMPARE(statOf(path).st_uid, uid_t(0));
-    QCOMPARE(entries(share), QStringList{QStringLiteral("FDConnectionDefs.ini")});
 }
 
 // An ext4 file system that believes it has room, on a loop device whose

@@ -25,7 +25,6 @@ namespace {
 constexpr QFile::Permissions kDatabasePermissions =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
 
-
 ConnectionParams configDbParams(const QString &dbPath, const Credentials &login, const QString &server = {})
 {
     ConnectionParams params;
@@ -139,16 +138,11 @@ void copyTemplate(const QString &from, const QString &to)
         throw Error(QStringLiteral("Cannot set the permissions of \"%1\"").arg(to));
 }
 
-// The engine's words when another process holds the file the embedded engine
-// wants (the service, or a second copy of the tool).
-bool heldByAnotherProcess(const QString &engineText)
-{
-    return engineText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive);
-}
-
+// The engine's text, explained when it says that another process holds the
+// file the embedded engine wants (the service, or a second copy of the tool).
 QString explainEmbeddedFailure(const QString &engineText, const QString &dbPath)
 {
-    if (!heldByAnotherProcess(engineText))
+    if (!engineText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive))
         return engineText;
     return QStringLiteral("ฐานข้อมูลการตั้งค่า \"%1\" ถูกเปิดใช้อยู่โดยโปรแกรมอื่น (เช่น เว็บเซอร์วิส หรือโปรแกรมนี้อีกหน้าต่างหนึ่ง)\n"
                           "ฐานข้อมูลที่เปิดโดยตรงจากไฟล์ เปิดได้ทีละโปรแกรมเท่านั้น: ปิดโปรแกรมนั้นก่อน "
@@ -318,8 +312,7 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
     const qint64 copySize = QFileInfo(templatePath()).size();
     const qint64 growth = 1024 * 1024;
     const QString dataDir = QFileInfo(dbPath).absolutePath();
-    const bool lockFilesHere = QStorageInfo(dataDir).rootPath() == QStorageInfo(lockFolder()).rootPath()
-        && QStorageInfo(dataDir).device() == QStorageInfo(lockFolder()).device();
+    const bool lockFilesHere = QStorageInfo(dataDir).device() == QStorageInfo(lockFolder()).device();
     const qint64 free = freeBytes(dataDir);
     const qint64 needed = copySize + growth + (lockFilesHere ? kLockFilesRoom : 0);
     if (free >= 0 && free < needed)

@@ -64,11 +64,11 @@ qint64 freeBytes(const QString &path)
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-void requireRoomForLockFiles(qint64 extraBytes)
+void requireRoomForLockFiles()
 {
     const QString folder = lockFolder();
     const qint64 free = freeBytes(folder);
-    const qint64 needed = kLockFilesRoom + extraBytes;
+    const qint64 needed = kLockFilesRoom;
     if (free < 0 || free >= needed)
         return;
     throw Error(QStringLiteral("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสำหรับไฟล์ล็อกของฐานข้อมูล (ต้องการอย่างน้อย %3 KB) "

@@ -32,7 +32,7 @@ QString lockFolder();
 // -1 when that cannot be told.
 qint64 freeBytes(const QString &path);
 // Raises Error, naming the folder and what is free, when the lock folder has
-// less than kLockFilesRoom plus extraBytes free.
-void requireRoomForLockFiles(qint64 extraBytes = 0);
+// less than kLockFilesRoom free.
+void requireRoomForLockFiles();
 
 } // namespace velmic
