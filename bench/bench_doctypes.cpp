@@ -19,10 +19,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,7 +159,7 @@ struct ShownTab {
         lay->addWidget(tab);
         window.resize(583, 336);
         tab->openList();
-        tab->editor().rulesActive = true;
+        tab->editor().activateRules();
         window.show();
         tab->walkToLastRowAtShow();
         QCoreApplication::processEvents();
@@ -183,7 +183,7 @@ Results measure(int rows)
         DocTypeEditor editor(list, program.ctx, dialogs);
         r.openDataset = timeIt(9, [&](int) {
             editor.openList();
-            editor.rulesActive = true;
+            editor.activateRules();
             editor.walkToLastRowAtShow();
             if (list.recordCount() != rows)
                 AnswerYes::fail(QStringLiteral("rows read: %1").arg(list.recordCount()));
@@ -222,18 +222,23 @@ Results measure(int rows)
         list.setValue(DS::VTD_TITLENAME, QStringLiteral("NEW%1").arg(k));
         list.post();
     });
-    // "Delete" on a stored row, its pause timed apart.
+    // "Delete" on a stored row; its pause runs on a timer and is waited out
+    // after each timed delete, timed apart.
     double paused = 0;
     int pauses = 0;
-    editor.deletePause = [&](unsigned long ms) {
-        QElapsedTimer t;
-        t.start();
-        QThread::msleep(ms);
-        paused += msSince(t);
-        ++pauses;
-    };
-    r.deleteRow = timeIt(5, [&](int) { editor.deleteDocType(); }, [&](int k) { list.moveTo(row(k + 200)); },
-                         [&] { return paused; });
+    QSignalSpy pauseEnded(&editor, &DocTypeEditor::deletePauseEnded);
+    r.deleteRow = timeIt(5, [&](int) { editor.deleteDocType(); }, [&](int k) {
+        if (k > 0) {
+            QElapsedTimer t;
+            t.start();
+            if (pauseEnded.isEmpty() && !pauseEnded.wait(5000))
+                AnswerYes::fail(QStringLiteral("the pause after a delete never ended"));
+            pauseEnded.clear();
+            paused += msSince(t);
+            ++pauses;
+        }
+        list.moveTo(row(k + 200));
+    });
     r.pause = pauses ? paused / pauses : 0;
 
     // Saves: whatever the actions above left is saved first, untimed.
@@ -300,7 +305,7 @@ int main(int argc, char **argv)
         std::printf("%-38s %11.2f %12.2f %6.1f | %11.2f %12.2f %6.1f\n", l.name, a.wall, b.wall,
                     a.wall > 0 ? b.wall / a.wall : 0.0, a.cpu, b.cpu, a.cpu > 0 ? b.cpu / a.cpu : 0.0);
     }
-    std::printf("delete pause (kDeletePauseMs = %lu), measured apart: %.1f ms, %.1f ms\n",
+    std::printf("delete pause (kDeletePauseMs = %d, a timer), rest waited after a delete: %.1f ms, %.1f ms\n",
                 DocTypeEditor::kDeletePauseMs, results[0].pause, results[1].pause);
     std::printf("benchmark ran %.1f s\n", msSince(total) / 1000.0);
     return 0;

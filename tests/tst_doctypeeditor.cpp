@@ -75,7 +75,7 @@ struct Fixture {
         for (const QString &sql : setup)
             exec(sql);
         editor.openList();
-        editor.rulesActive = true;
+        editor.activateRules();
         editor.walkToLastRowAtShow();
     }
 
@@ -515,25 +515,17 @@ private slots:
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("x")); }),
                  edits ? QString() : kAbort);
         QCOMPARE(f.list.state(), edits ? State::Edit : State::Browse);
-        QCOMPARE(f.editor.changesPending, edits);
-        QCOMPARE(f.editor.seqAtEditStart, edits ? seq : 0);
+        QCOMPARE(f.editor.changesPending(), edits);
         QCOMPARE(f.dialogs.shown.size(), 0);
-        if (edits) {
-            f.list.post();
-            QCOMPARE(f.editor.seqAtEditStart, 0);
-        }
     }
 
-    void insertStartSetsOnlyTheFlag()
+    void insertStartSetsTheFlag()
     {
         Fixture f;
         f.goTo(6);
-        f.list.edit();
-        f.list.cancel();
-        f.editor.changesPending = false;
+        QVERIFY(!f.editor.changesPending());
         f.list.insert();
-        QVERIFY(f.editor.changesPending);
-        QCOMPARE(f.editor.seqAtEditStart, 6);
+        QVERIFY(f.editor.changesPending());
     }
 
     void sequenceCheck_data()
@@ -637,7 +629,6 @@ private slots:
     void aNewRowWithATakenNumberIsRefusedAtItsPost()
     {
         Fixture f;
-        QCOMPARE(f.editor.seqAtEditStart, 0);
         f.appendRow(QVariant());
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
         QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(7));
@@ -693,7 +684,7 @@ private slots:
     void beforeStartUpEndsRowsArePostedUnchecked()
     {
         Fixture f;
-        f.editor.rulesActive = false;
+        f.editor.suspendRules();
         f.appendRow(QVariant(), QString(), QString(), QString());
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         // The sequence check runs all the same when the value is written.
@@ -736,7 +727,7 @@ private slots:
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(proposed));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), true}));
-        QVERIFY(f.editor.changesPending);
+        QVERIFY(f.editor.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
@@ -753,10 +744,9 @@ private slots:
     void saveWithNothingPendingStillReports()
     {
         Fixture f;
-        f.editor.changesPending = true;
         f.dialogs.answers.enqueue(answer::Ok);
         f.editor.saveDocTypes();
-        QVERIFY(!f.editor.changesPending);
+        QVERIFY(!f.editor.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kSaved);
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
@@ -773,7 +763,7 @@ private slots:
         f.dialogs.answers.enqueue(answer::Ok);
         f.editor.saveDocTypes();
         QCOMPARE(f.list.state(), State::Browse);
-        QVERIFY(!f.editor.changesPending);
+        QVERIFY(!f.editor.changesPending());
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
                                                           QStringLiteral("8|แปด|Eight|EIGHT"),
@@ -792,7 +782,7 @@ private slots:
         QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), DocTypeEditor::kNeedPrefix);
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(f.editor.changesPending);
+        QVERIFY(f.editor.changesPending());
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.changeCount(), 1);
     }
@@ -809,7 +799,7 @@ private slots:
         const QString error = outcome([&] { f.editor.saveDocTypes(); });
         QVERIFY2(error.contains(QStringLiteral("CK_EN")), qPrintable(error));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor.changesPending);
+        QVERIFY(f.editor.changesPending());
         QCOMPARE(f.list.changeCount(), 2);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
@@ -833,7 +823,7 @@ private slots:
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.list.recordCount(), 7);
-        QVERIFY(!f.editor.changesPending);
+        QVERIFY(!f.editor.changesPending());
         // Nor can the list itself be told to.
         QCOMPARE(outcome([&] { f.list.remove(); }), kAbort);
         QCOMPARE(f.list.recordCount(), 7);
@@ -844,7 +834,7 @@ private slots:
         Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
         f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor.changesPending);
+        QVERIFY(!f.editor.changesPending());
     }
 
     void deleteOfAPendingNewRowAsksWithoutScanning_data()
@@ -864,7 +854,6 @@ private slots:
         f.list.first();
         f.list.append(); // pending and untouched, without a prefix
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("PFX"));
-        f.editor.changesPending = false;
         f.dialogs.answers.enqueue(answer);
         f.editor.deleteDocType();
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
@@ -872,7 +861,7 @@ private slots:
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.list.recordCount(), yes ? 8 : 9);
         QCOMPARE(f.list.state(), yes ? State::Browse : State::Insert);
-        QCOMPARE(f.editor.changesPending, yes);
+        QVERIFY(f.editor.changesPending()); // the new row, kept or dropped
         if (yes)
             QCOMPARE(f.list.currentRow(), 7);
     }
@@ -905,9 +894,11 @@ private slots:
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.rowOf(6) >= 0, !yes);
         QCOMPARE(f.list.changeCount(), yes ? 1 : 0);
-        QCOMPARE(f.editor.changesPending, yes);
+        QCOMPARE(f.editor.changesPending(), yes);
         if (yes) {
-            // The cursor ends on the last row, and 6 is free again.
+            // The cursor ends on the last row after the pause, and 6 is free again.
+            QSignalSpy ended(&f.editor, &DocTypeEditor::deletePauseEnded);
+            QVERIFY(ended.wait(5000));
             QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
             QVERIFY(!f.editor.sequenceTaken(6));
             QCOMPARE(f.stored().size(), 7); // not before a save
@@ -933,7 +924,7 @@ private slots:
         f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
         QCOMPARE(f.list.recordCount(), 6);
-        QVERIFY(!f.editor.changesPending);
+        QVERIFY(!f.editor.changesPending());
     }
 
     void closeQuestion_data()
@@ -998,7 +989,7 @@ private slots:
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.list.state(), State::Edit);
         QCOMPARE(f.list.changeCount(), 1);
-        QVERIFY(f.editor.changesPending);
+        QVERIFY(f.editor.changesPending());
     }
 
     void saveThenCloseAsksNothing()

@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolButton>
@@ -77,7 +78,7 @@ struct Fixture {
         lay->addWidget(tab);
         window.resize(583, 336);
         tab->openList();
-        tab->editor().rulesActive = true;
+        tab->editor().activateRules();
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -303,7 +304,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.cell(row, 1), QStringLiteral("ภ.ง.ด.91"));
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor().changesPending);
+        QVERIFY(!f.editor().changesPending());
     }
 
     void deleteOnRow5WarnsAndKeepsIt()
@@ -316,7 +317,7 @@ private slots:
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.rowOf(5), 4);
-        QVERIFY(!f.editor().changesPending);
+        QVERIFY(!f.editor().changesPending());
     }
 
     void sixToTwoDiscardsTheRowsChanges()
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.current(), QPoint(row, 0));
         QVERIFY(f.grid()->hasFocus());
-        QVERIFY(f.editor().changesPending); // an edit began
+        QVERIFY(f.editor().changesPending()); // an edit began
     }
 
     void aTakenNumberIsRefusedAndKeptInTheCell()
@@ -413,7 +414,7 @@ private slots:
         QCOMPARE(f.cell(7, 0), QStringLiteral("8"));
         QCOMPARE(f.current(), QPoint(7, 1));
         QCOMPARE(f.list().state(), State::Insert);
-        QVERIFY(f.editor().changesPending);
+        QVERIFY(f.editor().changesPending());
         QCOMPARE(f.dialogs.shown.size(), 0);
 
         // The administrator goes on typing from there.
@@ -665,7 +666,7 @@ private slots:
         QCOMPARE(f.current(), QPoint(7, 3));
         QCOMPARE(f.shown().last(), QStringLiteral("8|แปด|Eight|"));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending);
+        QVERIFY(f.editor().changesPending());
     }
 
     void saveWithNothingPendingStillReports()
@@ -676,7 +677,7 @@ private slots:
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
-        QVERIFY(!f.editor().changesPending);
+        QVERIFY(!f.editor().changesPending());
     }
 
     void saveTakesTheTextStillInTheCellEditor()
@@ -725,6 +726,41 @@ private slots:
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.list().state(), State::Browse);
+    }
+
+    // The row goes from the screen at once; the cursor jumps to the last row
+    // only after the pause, through which the window stays live, and not at
+    // all when the administrator has moved it meanwhile.
+    void theCursorJumpsToTheLastRowAfterTheDeletePause_data()
+    {
+        QTest::addColumn<int>("clickedMeanwhile"); // a row's sequence, or 0
+        QTest::addColumn<QString>("endsOn");
+        QTest::newRow("left alone") << 0 << QStringLiteral("8");
+        QTest::newRow("moved meanwhile") << 2 << QStringLiteral("2");
+    }
+
+    void theCursorJumpsToTheLastRowAfterTheDeletePause()
+    {
+        QFETCH(int, clickedMeanwhile);
+        QFETCH(QString, endsOn);
+        Fixture f(kSixAndSeven + QStringList{insertSql(8, QStringLiteral("แปด"), QStringLiteral("Eight"),
+                                                       QStringLiteral("EIGHT"))});
+        f.click(f.rowOf(6), 1);
+        QSignalSpy ended(&f.editor(), &DocTypeEditor::deletePauseEnded);
+        f.dialogs.answers.enqueue(answer::Yes);
+        f.press(f.tab->deleteDocTypeButton);
+        QCOMPARE(f.model()->rowCount(), 7);
+        QCOMPARE(f.cell(f.current().x(), 0), QStringLiteral("7"));
+        bool liveDuringPause = false;
+        QTimer::singleShot(0, &f.window, [&] { liveDuringPause = ended.isEmpty(); });
+        if (clickedMeanwhile) {
+            QTest::qWait(50);
+            f.click(f.rowOf(clickedMeanwhile), 1);
+        }
+        QVERIFY(ended.wait(5000));
+        QVERIFY(liveDuringPause);
+        QCOMPARE(f.cell(f.current().x(), 0), endsOn);
+        QCOMPARE(f.list().currentRow(), f.current().x());
     }
 
     void deleteOfAStoredRowTakesEffectAtTheSave()
@@ -780,12 +816,12 @@ private slots:
         }
         QVERIFY(f.cellEditor());
         QCOMPARE(f.list().state(), State::Browse);
-        QVERIFY(!f.editor().changesPending);
+        QVERIFY(!f.editor().changesPending());
         // Leaving it untouched for another row changes nothing either.
         f.key(Qt::Key_Down);
         QVERIFY(!f.cellEditor());
         QCOMPARE(f.list().state(), State::Browse);
-        QVERIFY(!f.editor().changesPending);
+        QVERIFY(!f.editor().changesPending());
         QVERIFY(f.tab->grab().size().isValid());
 
         // The first typed change begins it, and keeps what was typed.
@@ -795,7 +831,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QTest::keyClick(f.cellEditor(), Qt::Key_X);
         QCOMPARE(f.list().state(), State::Edit);
-        QVERIFY(f.editor().changesPending);
+        QVERIFY(f.editor().changesPending());
         QCOMPARE(qobject_cast<QLineEdit *>(f.cellEditor())->text(), QStringLiteral("Sixx"));
     }
 
@@ -859,7 +895,7 @@ private slots:
         QVERIFY(refused);
         QCOMPARE(f.current(), QPoint(row, 2));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending);
+        QVERIFY(f.editor().changesPending());
         QCOMPARE(f.list().state(), State::Edit);
     }
 
@@ -886,7 +922,7 @@ private slots:
         QCOMPARE(f.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY2(f.dialogs.shown[0].text.contains(QStringLiteral("CK_EN")), qPrintable(f.dialogs.shown[0].text));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending);
+        QVERIFY(f.editor().changesPending());
         // 7 went, so the new row took 7.
         const QStringList pending = {QStringLiteral("6|หกใหม่|Six|SIX"), QStringLiteral("7|แปด|BAD|EIGHT")};
         QCOMPARE(f.shown().mid(5), pending);

@@ -1,6 +1,7 @@
 #include "util/documentscan.h"
 #include "configdb/doctypedelete.h"
 #include "support/scripteddialogs.h"
+#include "util/folderreader_posix.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,17 @@ ChildRun confirmInChild(const QString &reachable, const QString &wwwroot, const 
         r.flags << flags;
     }
     return r;
+}
+
+// What the folder reader lists of folder as plain files ending in ".pdf"
+// (any letter case), in its order: the reader's own view of entries (hidden
+// ones, links, folders, an encoding beyond ASCII) without a walk around it.
+void listPdfFiles(const QString &folder, QStringList &names)
+{
+    FolderReader dir(folder);
+    while (dir.next())
+        if (dir.name().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && dir.isPlainFile())
+            names.append(dir.name());
 }
 
 } // namespace

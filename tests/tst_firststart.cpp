@@ -59,10 +59,10 @@ QString checkLaterStart(const QString &programDir, const QString &connDefsPath)
     ScriptedDialogs dialogs;
     const auto ctx = velmic::AppContext::forProgramDir(programDir, connDefsPath);
     {
-        SettingsWindow form(ctx, dialogs);
+        SettingsWindow window(ctx, dialogs);
         if (!dialogs.texts().isEmpty())
             return QStringLiteral("start-up reported: ") + dialogs.texts().join(QStringLiteral(" / "));
-        if (!form.rulesActive())
+        if (!window.rulesActive())
             return QStringLiteral("start-up did not finish");
     }
     {

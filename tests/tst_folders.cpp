@@ -50,8 +50,6 @@ private slots:
     void listSubfoldersMask_data();
     void listSubfoldersMask();
 
-    void findsLastPosition_data();
-    void findsLastPosition();
 
     void forceFolderCreatesMissingLevels_data();
     void forceFolderCreatesMissingLevels();
@@ -162,35 +160,6 @@ void TestFolders::listSubfoldersMask()
     list.sort();
     expected.sort();
     QCOMPARE(list, expected);
-}
-
-void TestFolders::findsLastPosition_data()
-{
-    QTest::addColumn<QString>("sub");
-    QTest::addColumn<QString>("s");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("separator in C:/a/b") << QStringLiteral("/") << QStringLiteral("C:/a/b") << 5;
-    QTest::newRow("backslash in C:\\a\\b") << QStringLiteral("\\") << QStringLiteral("C:\\a\\b") << 5;
-    QTest::newRow("absent") << QStringLiteral("/") << QStringLiteral("abc") << 0;
-    QTest::newRow("overlapping repeats") << QStringLiteral("ab") << QStringLiteral("abab") << 3;
-    QTest::newRow("at the start only") << QStringLiteral("ab") << QStringLiteral("abcc") << 1;
-    QTest::newRow("at the very end") << QStringLiteral("/") << QStringLiteral("/a/") << 3;
-    QTest::newRow("whole text") << QStringLiteral("abc") << QStringLiteral("abc") << 1;
-    QTest::newRow("empty sub") << QString() << QStringLiteral("abc") << 4;
-    QTest::newRow("both empty") << QString() << QString() << 1;
-    QTest::newRow("sub longer than text") << QStringLiteral("abcd") << QStringLiteral("abc") << 0;
-    QTest::newRow("case matters") << QStringLiteral("A") << QStringLiteral("aaa") << 0;
-    // Positions count UTF-16 code units: the emoji takes two.
-    QTest::newRow("after a surrogate pair") << QStringLiteral("x") << QString::fromUtf8("\xF0\x9F\x98\x80x") << 3;
-    QTest::newRow("Thai") << QStringLiteral("ก") << QStringLiteral("กขกข") << 3;
-}
-
-void TestFolders::findsLastPosition()
-{
-    QFETCH(QString, sub);
-    QFETCH(QString, s);
-    QFETCH(int, expected);
-    QCOMPARE(lastPosition(sub, s), expected);
 }
 
 void TestFolders::forceFolderCreatesMissingLevels_data()

@@ -28,7 +28,7 @@ struct Setup {
     TempProgramDir p;
     ScriptedDialogs dialogs;
     QString payroll;
-    std::unique_ptr<SettingsWindow> form;
+    std::unique_ptr<SettingsWindow> window;
 
     explicit Setup(const QByteArray &ini = "[program]\r\nport=8080\r\nDBCount=3\r\nCountLogin=5\r\n",
                    const QStringList &companyRows = {QStringLiteral("'บริษัท หนึ่ง จำกัด', 'One Co'"),
@@ -57,8 +57,8 @@ struct Setup {
     QString ini_path() const { return p.programDir() + QStringLiteral("velmic.ini"); }
     SettingsWindow &start()
     {
-        form = std::make_unique<SettingsWindow>(p.context(), dialogs);
-        return *form;
+        window = std::make_unique<SettingsWindow>(p.context(), dialogs);
+        return *window;
     }
     // Types any text, Thai included, key by key.
     static void keys(QWidget *w, const QString &text)
@@ -217,7 +217,7 @@ private slots:
         QFETCH(QStringList, expectedSlots);
         Setup s(ini);
         s.start();
-        s.form.reset();
+        s.window.reset();
         // A stored row of every slot: the start-up's own count change deletes none.
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) values (3)"));
         SettingsWindow &f = s.start();
@@ -360,7 +360,7 @@ private slots:
         s.start();
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) select 1 from rdb$database union all "
                                                         "select 2 from rdb$database union all select 3 from rdb$database"));
-        SettingsWindow &f = *s.form;
+        SettingsWindow &f = *s.window;
         // Typing 10 over the stored 3 passes through 1: nothing may be acted on meanwhile.
         f.slotCountEdit->selectAll();
         QTest::keyClicks(f.slotCountEdit, QStringLiteral("10"));

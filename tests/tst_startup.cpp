@@ -25,11 +25,11 @@ using velmic::SettingsWindow;
 class TestStartup : public QObject {
     Q_OBJECT
 private:
-    static QStringList payrollDefs(SettingsWindow &form)
+    static QStringList payrollDefs(SettingsWindow &window)
     {
         QStringList r;
-        for (int i = 0; i < form.payrollDbList->count(); ++i)
-            r << form.payrollDbList->itemText(i);
+        for (int i = 0; i < window.payrollDbList->count(); ++i)
+            r << window.payrollDbList->itemText(i);
         return r;
     }
     static QByteArray registered(const TempProgramDir &p, const QString &user = QStringLiteral("sysdba"),
@@ -47,8 +47,8 @@ private:
     // A start-up that reports nothing and finishes.
     static bool startsCleanly(const TempProgramDir &p, ScriptedDialogs &dialogs)
     {
-        SettingsWindow form(p.context(), dialogs);
-        return dialogs.texts().isEmpty() && form.rulesActive();
+        SettingsWindow window(p.context(), dialogs);
+        return dialogs.texts().isEmpty() && window.rulesActive();
     }
     static QStringList docTypes(const TempProgramDir &p)
     {
@@ -64,13 +64,13 @@ private slots:
         ScriptedDialogs dialogs;
         QVERIFY(!QFile::exists(p.configDbPath()));
         {
-            SettingsWindow form(p.context(), dialogs);
+            SettingsWindow window(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.rulesActive());
-            QVERIFY(!form.changesPending());
-            QVERIFY(form.configDb().connected());
+            QVERIFY(window.rulesActive());
+            QVERIFY(!window.changesPending());
+            QVERIFY(window.configDb().connected());
             // Registered before the list is read, so it is offered at once.
-            QCOMPARE(payrollDefs(form), QStringList{QStringLiteral("VLMCWEB")});
+            QCOMPARE(payrollDefs(window), QStringList{QStringLiteral("VLMCWEB")});
         }
         QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), registered(p));
         QCOMPARE(QFile::permissions(p.connDefsPath()) & (QFile::ReadOther | QFile::WriteOther),
@@ -105,7 +105,7 @@ private slots:
         // A database that another start finished, marked to tell it apart.
         TempProgramDir other;
         ScriptedDialogs dialogs;
-        { SettingsWindow form(other.context(), dialogs); }
+        { SettingsWindow window(other.context(), dialogs); }
         QVERIFY(DbCheck(other.configDbPath()).exec(QStringLiteral("create table BUILTBYOTHER (A integer)")));
 
         TempProgramDir p;
@@ -148,7 +148,7 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        { SettingsWindow form(p.context(), dialogs); }
+        { SettingsWindow window(p.context(), dialogs); }
         {
             DbCheck db(p.configDbPath());
             QVERIFY(db.exec(QStringLiteral("delete from VLMCTYPEDOC")));
@@ -173,10 +173,10 @@ private slots:
         QVERIFY(bad != good);
         p.writeFile(script, bad);
         {
-            SettingsWindow form(p.context(), dialogs);
+            SettingsWindow window(p.context(), dialogs);
             QCOMPARE(dialogs.errors().size(), 1);
             QVERIFY2(dialogs.errors().first().contains(QStringLiteral("NO91")), qPrintable(dialogs.errors().first()));
-            QVERIFY(!form.rulesActive());
+            QVERIFY(!window.rulesActive());
         }
         QCOMPARE(dataFolder(p), QStringList());
         QVERIFY(!QFile::exists(p.connDefsPath()));
@@ -191,14 +191,14 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        { SettingsWindow form(p.context(), dialogs); }
+        { SettingsWindow window(p.context(), dialogs); }
         {
             DbCheck db(p.configDbPath());
             QVERIFY(db.exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME) values (1, 'X')")));
         }
         const QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
         const QStringList before = DbCheck(p.configDbPath()).rows(QStringLiteral("select * from VLMCTYPEDOC order by VTD_KEY"));
-        { SettingsWindow form(p.context(), dialogs); }
+        { SettingsWindow window(p.context(), dialogs); }
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(TempProgramDir::readFile(p.connDefsPath()), defs);
         DbCheck db(p.configDbPath());
@@ -211,14 +211,14 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        { SettingsWindow form(p.context(), dialogs); }
+        { SettingsWindow window(p.context(), dialogs); }
         QVERIFY(DbCheck(p.configDbPath()).exec(QStringLiteral("drop table VLMCTYPEDOC")));
         // Running this one would fail the start-up.
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
         {
-            SettingsWindow form(p.context(), dialogs);
+            SettingsWindow window(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QVERIFY(form.rulesActive());
+            QVERIFY(window.rulesActive());
         }
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
                                                                "VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ")),
@@ -230,11 +230,11 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         p.writeFile(p.programDir() + QStringLiteral("script/vlmcconfig.sql"), "THIS IS NOT SQL");
-        SettingsWindow form(p.context(), dialogs);
+        SettingsWindow window(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
         // The script's own error, as the first table check reports it.
         QVERIFY2(dialogs.errors().first().contains(QStringLiteral("THIS")), qPrintable(dialogs.errors().first()));
-        QVERIFY(!form.rulesActive());
+        QVERIFY(!window.rulesActive());
         // Nothing half-built was put in place, or left.
         QCOMPARE(dataFolder(p), QStringList());
         QVERIFY(!QFile::exists(p.connDefsPath()));
@@ -245,20 +245,20 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         QVERIFY(QFile::remove(p.programDir() + QStringLiteral("Structure/Emptyv30Utf8.fdb")));
-        SettingsWindow form(p.context(), dialogs);
+        SettingsWindow window(p.context(), dialogs);
         QCOMPARE(dialogs.errors().size(), 1);
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.errors().first().endsWith(u'.'));
         QVERIFY2(dialogs.errors().first().contains(QStringLiteral("Emptyv30Utf8.fdb")),
                  qPrintable(dialogs.errors().first()));
-        QVERIFY(!form.rulesActive());
+        QVERIFY(!window.rulesActive());
         QVERIFY(!QFile::exists(p.connDefsPath()));
         QCOMPARE(dataFolder(p), QStringList());
-        QVERIFY(payrollDefs(form).isEmpty());
+        QVERIFY(payrollDefs(window).isEmpty());
         // The list never opened, so showing the window reports once more.
-        form.show();
+        window.show();
         QCOMPARE(dialogs.errors().size(), 2);
-        QVERIFY(form.isVisible());
+        QVERIFY(window.isVisible());
     }
 
     // The service finds the database only through its registration: one that
@@ -269,14 +269,14 @@ private slots:
         ScriptedDialogs dialogs;
         const auto ctx = velmic::AppContext::forProgramDir(p.programDir(), p.root() + QStringLiteral("nofolder/defs.ini"));
         {
-            SettingsWindow form(ctx, dialogs);
+            SettingsWindow window(ctx, dialogs);
             QCOMPARE(dialogs.errors().size(), 1);
             QVERIFY2(dialogs.errors().first().contains(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า"))
                          && dialogs.errors().first().contains(QStringLiteral("folder does not exist")),
                      qPrintable(dialogs.errors().first()));
-            QVERIFY(form.rulesActive());
-            QVERIFY(form.configDb().connected());
-            QVERIFY(payrollDefs(form).isEmpty());
+            QVERIFY(window.rulesActive());
+            QVERIFY(window.configDb().connected());
+            QVERIFY(payrollDefs(window).isEmpty());
         }
         QVERIFY(!QFile::exists(ctx.connDefsPath));
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
@@ -290,9 +290,9 @@ private slots:
         p.writeFile(p.connDefsPath(), "[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=/old/place.fdb\r\n"
                                       "Pooled=True\r\nUser_Name=SYSDBA\r\nPassword=s3cret\r\n; note\r\n\r\n[Other]\r\nA=1\r\n");
         {
-            SettingsWindow form(p.context(), dialogs);
+            SettingsWindow window(p.context(), dialogs);
             QCOMPARE(dialogs.texts(), QStringList());
-            QCOMPARE(payrollDefs(form), (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
+            QCOMPARE(payrollDefs(window), (QStringList{QStringLiteral("PAYROLL"), QStringLiteral("vlmcweb"),
                                                      QStringLiteral("Other")}));
         }
         const QByteArray expected = QStringLiteral("[PAYROLL]\r\nDriverID=MSSQL\r\n[vlmcweb]\r\nDATABASE=%1\r\n"
@@ -308,25 +308,25 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        SettingsWindow form(p.context(), dialogs);
-        form.show();
+        SettingsWindow window(p.context(), dialogs);
+        window.show();
         // Add leaves a new row without titles pending.
-        form.docTypeTab->addDocTypeButton->click();
-        QVERIFY(form.changesPending());
+        window.docTypeTab->addDocTypeButton->click();
+        QVERIFY(window.changesPending());
         dialogs.clear();
 
         // OK: the save refuses the row, its message is shown and the window stays.
         dialogs.answers.enqueue(velmic::answer::Ok);
-        QVERIFY(!form.close());
-        QVERIFY(form.isVisible());
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
         QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"),
                                                 QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")}));
         QCOMPARE(dialogs.shown.first().caption, QStringLiteral("ZorvexHRM Export to SAP"));
-        QVERIFY(form.changesPending());
+        QVERIFY(window.changesPending());
 
         // Cancel: the window closes and nothing is saved.
         dialogs.answers.enqueue(velmic::answer::Cancel);
-        QVERIFY(form.close());
+        QVERIFY(window.close());
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
                  QStringList{QStringLiteral("5")});
     }
@@ -335,32 +335,32 @@ private slots:
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        SettingsWindow form(p.context(), dialogs);
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.tabs->setCurrentIndex(1);
+        SettingsWindow window(p.context(), dialogs);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.tabs->setCurrentIndex(1);
         // The focus on the tab strip, outside both pages.
-        form.tabs->tabBar()->setFocus();
-        QTest::keyClick(form.tabs->tabBar(), Qt::Key_N, Qt::ControlModifier);
-        QVERIFY(form.changesPending());
-        QCOMPARE(form.docTypeTab->list().recordCount(), 6);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.docTypeTab->docTypeGrid));
+        window.tabs->tabBar()->setFocus();
+        QTest::keyClick(window.tabs->tabBar(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(window.changesPending());
+        QCOMPARE(window.docTypeTab->list().recordCount(), 6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window.docTypeTab->docTypeGrid));
         // Ctrl+S saves this tab: the new row lacks its titles.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogs.errors(), QStringList{QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH.")});
         dialogs.answers.enqueue(velmic::answer::Yes);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(form.docTypeTab->list().recordCount(), 5);
+        QCOMPARE(window.docTypeTab->list().recordCount(), 5);
     }
 
     void closingWithoutPendingChangesAsksNothing()
     {
         TempProgramDir p;
         ScriptedDialogs dialogs;
-        SettingsWindow form(p.context(), dialogs);
-        form.show();
-        QVERIFY(form.close());
+        SettingsWindow window(p.context(), dialogs);
+        window.show();
+        QVERIFY(window.close());
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

@@ -23,6 +23,12 @@ namespace {
 const char *const kTitles[] = {"ลำดับ", "หัวข้อเอกสารภาษาไทย", "หัวข้อเอกสารอังกฤษ", "อักษรนำหน้าเอกสาร"};
 constexpr int kColumns = 4;
 
+// Pale yellow marks the standard types, which may not be changed.
+QColor cellBackground(int seq)
+{
+    return seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
+}
+
 QString cellText(const QVariant &v)
 {
     return v.isValid() ? v.toString() : QString();
@@ -116,7 +122,7 @@ QVariant DocTypeModel::data(const QModelIndex &index, int role) const
         return field == DS::VTD_SEQ ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        return cellBackground ? QVariant(cellBackground(index.row())) : QVariant();
+        return cellBackground(m_list.seqAt(index.row()));
     default:
         return {};
     }
@@ -266,7 +272,8 @@ bool DocTypeDelegate::eventFilter(QObject *object, QEvent *event)
 
 // ---------------------------------------------------------------- grid
 
-DocTypeGrid::DocTypeGrid(QWidget *parent) : QTableView(parent), m_delegate(new DocTypeDelegate(this))
+DocTypeGrid::DocTypeGrid(DocTypeGridRows &rows, QWidget *parent)
+    : QTableView(parent), m_rows(rows), m_delegate(new DocTypeDelegate(this))
 {
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -308,7 +315,7 @@ bool DocTypeGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 {
     const bool opens = index.isValid() && !m_delegate->openEditor()
                        && (trigger == AllEditTriggers || (trigger & editTriggers()));
-    if (opens && beginEdit && !beginEdit(index.row()))
+    if (opens && !m_rows.mayOpenEditor(index.row()))
         return false;
     return QTableView::edit(index, trigger, event);
 }
@@ -319,18 +326,18 @@ QModelIndex DocTypeGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     const QModelIndex to = QTableView::moveCursor(action, modifiers);
     if (!from.isValid()) {
         // Focus arriving without a current cell lands on the list's row.
-        const int row = listRow ? listRow() : -1;
+        const int row = m_rows.listRow();
         return row >= 0 && model() ? model()->index(row, std::max(to.column(), 0)) : to;
     }
-    if (!to.isValid() || to.row() == from.row() || !leaveRowTo)
+    if (!to.isValid() || to.row() == from.row())
         return to;
     // Tab past the last cell would wrap to the top; the grid appends no row
     // there, so the cursor stays (and likewise Shift+Tab at the very first).
     if ((action == MoveNext && to.row() < from.row()) || (action == MovePrevious && to.row() > from.row()))
         return from;
-    if (!leaveRowTo(to.row()))
+    if (!m_rows.moveListTo(to.row()))
         return currentIndex();
-    return model()->index(listRow(), to.column());
+    return model()->index(m_rows.listRow(), to.column());
 }
 
 void DocTypeGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
@@ -378,12 +385,12 @@ void DocTypeGrid::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
     const QModelIndex from = currentIndex();
-    if (target.isValid() && from.isValid() && target.row() != from.row() && leaveRowTo) {
+    if (target.isValid() && from.isValid() && target.row() != from.row()) {
         event->accept();
         // The post may have put the rows elsewhere: the list knows where the
         // clicked row is now.
-        if (leaveRowTo(target.row()))
-            setCurrentIndex(model()->index(listRow(), target.column()));
+        if (m_rows.moveListTo(target.row()))
+            setCurrentIndex(model()->index(m_rows.listRow(), target.column()));
         return;
     }
     // Another cell of the same row: the cell editor is written first, and a
@@ -423,11 +430,10 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
     deleteDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("deleteDocTypeButton"), QStringLiteral("ลบ"), Glyph::Remove);
     lay->addWidget(docTypeToolBar);
 
-    docTypeGrid = new DocTypeGrid(this);
+    docTypeGrid = new DocTypeGrid(*this, this);
     docTypeGrid->setObjectName(QStringLiteral("docTypeGrid"));
     docTypeModel = new DocTypeModel(m_list, dialogs, this);
     docTypeModel->setObjectName(QStringLiteral("docTypeModel"));
-    docTypeModel->cellBackground = [this](int row) { return cellBackground(row); };
     docTypeGrid->setModel(docTypeModel);
     docTypeGrid->setColumnWidth(DocTypeEditor::ColDescTh, 150);
     docTypeGrid->setColumnWidth(DocTypeEditor::ColDescEn, 150);
@@ -435,30 +441,12 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
     lay->addWidget(docTypeGrid, 1);
     setFocusProxy(docTypeGrid);
 
-    docTypeGrid->listRow = [this] { return m_list.currentRow(); };
-    // An editor opens on a row that may be edited, without beginning its edit:
-    // only a changed value does that (a look into a cell leaves nothing to save).
-    docTypeGrid->beginEdit = [this](int row) {
-        bool may = false;
-        runGuarded(m_dialogs, [&] {
-            if (m_list.currentRow() != row)
-                m_list.moveTo(row);
-            may = m_list.state() != DS::State::Browse || m_editor.mayEditCurrentRow();
-        });
-        return may;
-    };
     connect(docTypeGrid->delegate(), &DocTypeDelegate::valueTyped, this, [this] {
         runGuarded(m_dialogs, [&] {
             if (m_list.isOpen() && m_list.state() == DS::State::Browse)
                 m_list.edit();
         });
     });
-    docTypeGrid->leaveRowTo = [this](int row) {
-        return runGuarded(m_dialogs, [&] {
-            commitGridEditor();
-            m_list.moveTo(row);
-        });
-    };
     connect(docTypeGrid, &DocTypeGrid::insertPressed, this, [this] {
         runGuarded(m_dialogs, [&] {
             commitGridEditor();
@@ -539,11 +527,28 @@ void DocTypeTab::commitGridEditor()
         throw Abort();
 }
 
-QColor DocTypeTab::cellBackground(int row) const
+// An editor opens on a row that may be edited, without beginning its edit:
+// only a changed value does that (a look into a cell leaves nothing to save).
+bool DocTypeTab::mayOpenEditor(int row)
 {
-    const int seq = m_list.seqAt(row);
-    return seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
+    bool may = false;
+    runGuarded(m_dialogs, [&] {
+        if (m_list.currentRow() != row)
+            m_list.moveTo(row);
+        may = m_list.state() != DS::State::Browse || m_editor.mayEditCurrentRow();
+    });
+    return may;
 }
+
+bool DocTypeTab::moveListTo(int row)
+{
+    return runGuarded(m_dialogs, [&] {
+        commitGridEditor();
+        m_list.moveTo(row);
+    });
+}
+
+int DocTypeTab::listRow() const { return m_list.currentRow(); }
 
 void DocTypeTab::selectColumn(int column, bool giveFocus)
 {

@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
-#include <functional>
 
 class QFrame;
 class QToolButton;
@@ -37,9 +36,6 @@ public:
     static int fieldOfColumn(int column) { return column + DocTypeDataset::VTD_SEQ; }
     bool writeRefused() const { return m_writeRefused; }
     void clearWriteRefused() { m_writeRefused = false; }
-
-    // Background of the cells of a row; set by the tab.
-    std::function<QColor(int row)> cellBackground;
 
 private:
     DocTypeDataset &m_list;
@@ -77,13 +73,28 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
+// What the grid asks of the list behind it before it moves its cursor or
+// opens a cell editor; the tab answers from the list.
+class DocTypeGridRows {
+public:
+    virtual ~DocTypeGridRows() = default;
+    // May the row's cells be edited (the list's cursor goes there first).
+    virtual bool mayOpenEditor(int row) = 0;
+    // Moves the list to the row, writing an open cell editor first; false
+    // when a refusal (already reported) keeps the list where it was.
+    virtual bool moveListTo(int row) = 0;
+    // The list's current row, -1 when it has none.
+    virtual int listRow() const = 0;
+};
+
 // The document-type grid. Every change of the current row by the
 // administrator goes through the list first, so that a refused post keeps the
 // cursor where it was, as a grid bound to a dataset behaves.
 class DocTypeGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit DocTypeGrid(QWidget *parent = nullptr);
+    // The rows outlive the grid.
+    DocTypeGrid(DocTypeGridRows &rows, QWidget *parent = nullptr);
 
     DocTypeDelegate *delegate() const { return m_delegate; }
     // Writes an open cell editor into the list and closes it; false when the
@@ -91,11 +102,6 @@ public:
     bool commitEditor();
     // Closes an open cell editor without writing it.
     void discardEditor();
-
-    // Questions the grid asks the tab, which answers from the list.
-    std::function<bool(int row)> beginEdit;   // may the cell's row enter editing
-    std::function<bool(int row)> leaveRowTo;  // move the list; false stops the move
-    std::function<int()> listRow;             // the list's current row
 
 signals:
     void insertPressed();
@@ -111,12 +117,13 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    DocTypeGridRows &m_rows;
     DocTypeDelegate *m_delegate;
 };
 
 // The second tab, "อักษรนำหน้าชื่อเอกสาร": tool bar docTypeToolBar and grid docTypeGrid
 // over the document-type list.
-class DocTypeTab : public QWidget {
+class DocTypeTab : public QWidget, private DocTypeGridRows {
     Q_OBJECT
 public:
     DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &dialogs, QWidget *parent = nullptr);
@@ -143,10 +150,11 @@ public:
     QToolButton *deleteDocTypeButton = nullptr;
     DocTypeGrid *docTypeGrid = nullptr;
 
-    // Background of a data cell: pale yellow for the standard types.
-    QColor cellBackground(int row) const;
-
 private:
+    bool mayOpenEditor(int row) override;
+    bool moveListTo(int row) override;
+    int listRow() const override;
+
     void saveDocTypes();
     void addDocType();
     void deleteDocType();

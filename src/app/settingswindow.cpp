@@ -110,9 +110,8 @@ void SettingsWindow::addShortcut(const QKeySequence &keys, const QList<QToolButt
         b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.toString(QKeySequence::NativeText)));
 }
 
-bool SettingsWindow::changesPending() const { return docTypeTab->editor().changesPending; }
-bool SettingsWindow::rulesActive() const { return docTypeTab->editor().rulesActive; }
-int SettingsWindow::seqAtEditStart() const { return docTypeTab->editor().seqAtEditStart; }
+bool SettingsWindow::changesPending() const { return docTypeTab->editor().changesPending(); }
+bool SettingsWindow::rulesActive() const { return docTypeTab->editor().rulesActive(); }
 
 void SettingsWindow::buildGeneralTab()
 {
@@ -268,8 +267,7 @@ void SettingsWindow::setProgramText(QLineEdit *edit, const QString &text)
 void SettingsWindow::startUp()
 {
     DocTypeEditor &rules = docTypeTab->editor();
-    rules.changesPending = false;
-    rules.rulesActive = false;
+    rules.suspendRules();
     m_configDb.open(&m_dialogs);
     if (!m_configDb.registrationFailure().isEmpty())
         m_dialogs.showError(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"
@@ -280,7 +278,7 @@ void SettingsWindow::startUp()
     fillGeneralTab();
     m_configDb.seedStandardDocTypes();
     docTypeTab->openList();
-    rules.rulesActive = true;
+    rules.activateRules();
 }
 
 void SettingsWindow::showEvent(QShowEvent *e)

@@ -31,7 +31,6 @@ public:
     // The window's flags; the document-type rules own them.
     bool changesPending() const;
     bool rulesActive() const;
-    int seqAtEditStart() const;
 
     ConfigDatabase &configDatabase() { return m_configDb; }
     DbConnection &configDb() { return m_configDb.connection(); }

@@ -412,8 +412,6 @@ void DocTypeDataset::post()
     const int at = reposition(m_current);
     emit stateChanged(m_state);
     setCurrent(at);
-    if (m_rules)
-        m_rules->afterPost();
 }
 
 int DocTypeDataset::reposition(int i)

@@ -39,7 +39,6 @@ public:
     virtual void beforeInsert() = 0;
     virtual void beforeEdit() = 0;
     virtual void beforePost() = 0;
-    virtual void afterPost() = 0;
     virtual void beforeDelete() = 0;
     // Right after a value has been written to VTD_SEQ of the current row; a
     // refusal leaves the value in the row.

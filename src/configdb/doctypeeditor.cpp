@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include <QSet>
-#include <QThread>
 #include <climits>
 
 namespace velmic {
@@ -31,6 +30,15 @@ DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialog
     : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
 {
     m_list.setRules(this);
+    m_deletePause.setSingleShot(true);
+    m_deletePause.setInterval(kDeletePauseMs);
+    connect(&m_deletePause, &QTimer::timeout, this, [this] {
+        // An administrator who went on during the pause (another row, an
+        // edit, a new row) keeps the cursor where they put it.
+        if (m_list.isOpen() && m_list.state() == DS::State::Browse && m_list.currentRow() == m_rowAfterDelete)
+            moveToLastRowAfterDelete();
+        emit deletePauseEnded();
+    });
 }
 
 DocTypeEditor::~DocTypeEditor() { m_list.setRules(nullptr); }
@@ -79,6 +87,12 @@ QList<int> DocTypeEditor::takenSequences() const
     return seqs;
 }
 
+void DocTypeEditor::suspendRules()
+{
+    m_changesPending = false;
+    m_rulesActive = false;
+}
+
 void DocTypeEditor::openList()
 {
     if (!m_list.isOpen())
@@ -118,18 +132,17 @@ void DocTypeEditor::beforeEdit()
     const int seq = currentSeq();
     if (isStandard(seq))
         throw Abort();
-    seqAtEditStart = seq;
-    changesPending = true;
+    m_changesPending = true;
 }
 
 void DocTypeEditor::beforeInsert()
 {
-    changesPending = true;
+    m_changesPending = true;
 }
 
 void DocTypeEditor::beforePost()
 {
-    if (!rulesActive)
+    if (!m_rulesActive)
         return;
     // A new row is always tested, a changed row when its number changed: rows
     // that already shared a number in the database can still be corrected.
@@ -145,16 +158,11 @@ void DocTypeEditor::beforePost()
         refuse(ColTitleName, kNeedPrefix);
 }
 
-void DocTypeEditor::afterPost()
-{
-    seqAtEditStart = 0;
-}
-
 void DocTypeEditor::beforeDelete()
 {
     if (isStandard(currentSeq()))
         throw Abort();
-    changesPending = true;
+    m_changesPending = true;
 }
 
 void DocTypeEditor::addDocType()
@@ -172,7 +180,7 @@ void DocTypeEditor::addDocType()
         m_list.setValue(DS::VTD_SEQ, int(proposed));
     // The button takes no focus; the administrator types the title next.
     emit columnSelected(ColDescTh, true);
-    changesPending = true;
+    m_changesPending = true;
 }
 
 void DocTypeEditor::saveDocTypes()
@@ -180,7 +188,7 @@ void DocTypeEditor::saveDocTypes()
     if (m_list.state() != DS::State::Browse)
         m_list.post();
     m_list.applyUpdates();
-    changesPending = false;
+    m_changesPending = false;
     m_dialogs.messageBox(kSaved, kCaption, mb::IconInformation | mb::Ok);
 }
 
@@ -198,24 +206,21 @@ void DocTypeEditor::deleteDocType()
             return;
         m_list.cancel();
         moveToLastRowAfterDelete();
-        changesPending = true;
+        m_changesPending = true;
         return;
     }
     if (!mayDeleteDocType(m_ctx.path(QStringLiteral("wwwroot/")), m_list.value(DS::VTD_TITLENAME).toString(),
                           m_dialogs))
         return;
     m_list.remove();
-    if (deletePause)
-        deletePause(kDeletePauseMs);
-    else
-        QThread::msleep(kDeletePauseMs);
-    moveToLastRowAfterDelete();
-    changesPending = true;
+    m_changesPending = true;
+    m_rowAfterDelete = m_list.currentRow();
+    m_deletePause.start();
 }
 
 bool DocTypeEditor::closeQuestionSaves()
 {
-    return changesPending
+    return m_changesPending
         && m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) == answer::Ok;
 }
 

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/dialogs.h"
 #include <QObject>
-#include <functional>
+#include <QTimer>
 
 namespace velmic {
 
@@ -18,20 +18,20 @@ public:
 
     // The pause after a row has been deleted and before the cursor jumps to
     // the end of the list, so that the administrator sees which row went.
-    static constexpr unsigned long kDeletePauseMs = 500;
-    // Waits out that pause instead of sleeping through it when set, so that
-    // a benchmark can time the pause apart from the delete.
-    std::function<void(unsigned long ms)> deletePause;
+    // The window stays live through it.
+    static constexpr int kDeletePauseMs = 500;
 
     DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
     ~DocTypeEditor() override;
 
-    // Document-type changes may be pending; only the close question reads it.
-    bool changesPending = false;
+    // Document-type changes may be pending; only the close question acts on it.
+    bool changesPending() const { return m_changesPending; }
     // Start-up has finished; until then rows are posted without checks.
-    bool rulesActive = false;
-    // Sequence of the row whose edit began last; 0 after a post.
-    int seqAtEditStart = 0;
+    bool rulesActive() const { return m_rulesActive; }
+    // Start-up: rows are posted unchecked and nothing counts as pending
+    // until activateRules().
+    void suspendRules();
+    void activateRules() { m_rulesActive = true; }
 
     DocTypeDataset &list() { return m_list; }
 
@@ -72,7 +72,6 @@ public:
     // not); asks nothing and changes nothing.
     bool mayEditCurrentRow() const { return !isStandard(currentSeq()); }
     void beforePost() override;
-    void afterPost() override;
     void beforeDelete() override;
     void sequenceChanged() override;
 
@@ -92,6 +91,9 @@ signals:
     // The grid selects this column of the current row; a refusal also gives
     // the grid the input focus.
     void columnSelected(int column, bool giveFocus);
+    // The pause after a delete is over (the cursor is on the last row unless
+    // the administrator moved it meanwhile).
+    void deletePauseEnded();
 
 private:
     [[noreturn]] void refuse(int column, const QString &message);
@@ -101,6 +103,11 @@ private:
     DocTypeDataset &m_list;
     AppContext m_ctx;
     Dialogs &m_dialogs;
+    bool m_changesPending = false;
+    bool m_rulesActive = false;
+    QTimer m_deletePause;
+    // Where the delete left the cursor: the pause moves it only from there.
+    int m_rowAfterDelete = -1;
 };
 
 } // namespace velmic

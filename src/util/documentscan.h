@@ -7,11 +7,6 @@
 
 namespace velmic {
 
-// Appends the bare names of the visible plain files of folder whose names end
-// in ".pdf" (any letter case), in the order the file system returns them. A
-// folder that cannot be listed adds nothing.
-void listPdfFiles(const QString &folder, QStringList &names);
-
 // Looks for documents that still carry a document type's prefix: PDF files
 // exactly three folder levels below wwwroot whose names contain the prefix
 // (letters a to z compared without case; the prefix untrimmed). The walk stops
@@ -42,7 +37,7 @@ public:
     enum class Result { Found, NotFound, Cancelled };
     using Progress = std::function<void(int foldersWalked)>;
 
-    DocumentScan(QString wwwrootDir, const QString &prefix);
+    DocumentScan(const QString &wwwrootDir, const QString &prefix);
     DocumentScan(const DocumentScan &) = delete;
     DocumentScan &operator=(const DocumentScan &) = delete;
 
@@ -60,8 +55,16 @@ public:
     const QStringList &unreadableFolders() const { return m_unreadable; }
 
 private:
+    class WalkState;
     class Walker;
+    friend class WalkState;
     friend class Walker;
+
+    // The platform's walk (documentscan_posix.cpp, documentscan_win.cpp).
+    Result walk();
+    // wwwroot as the walk starts from it; an empty one means the root folder
+    // where there is one.
+    static QString rootFolder(const QString &wwwrootDir);
 
     QString m_root; // wwwroot, ending in a separator
     QString m_prefix;

@@ -1,4 +1,4 @@
-#include "util/folderreader.h"
+#include "util/folderreader_posix.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "util/folderreader.h"
+#include "util/folderreader_win.h"
 
 #include <QFile>
 

@@ -5,19 +5,7 @@
 #include <QFile>
 #include <QtGlobal>
 
-
 namespace velmic {
-
-int lastPosition(const QString &sub, const QString &s)
-{
-    const qsizetype n = s.size();
-    const qsizetype m = sub.size();
-    for (qsizetype i = n - m + 1; i >= 1; --i) {
-        if (QStringView(s).mid(i - 1, m) == sub)
-            return int(i);
-    }
-    return 0;
-}
 
 namespace {
 
@@ -27,8 +15,8 @@ void forceFolderNormalized(const QString &path)
 {
     if (directoryExists(path))
         return;
-    const int p = lastPosition(QString(separator()), path);
-    const QString parent = applyDriveRule(p > 0 ? path.left(p - 1) : QString());
+    const qsizetype p = path.lastIndexOf(separator());
+    const QString parent = applyDriveRule(p >= 0 ? path.left(p) : QString());
     // Every step must get shorter: when even the root or the drive is missing,
     // the chain of parents would otherwise come back to where it started.
     if (parent.size() < path.size() && !directoryExists(parent))

@@ -9,10 +9,6 @@ namespace velmic {
 // or unreadable folder adds nothing. mask "*" matches every name.
 void listSubfolders(const QString &folder, QStringList &list, const QString &mask);
 
-// 1-based position of the last occurrence of sub in s; 0 when none; an empty
-// sub gives s.size() + 1.
-int lastPosition(const QString &sub, const QString &s);
-
 // Creates path and its missing parents; reports nothing and always returns.
 void forceFolder(const QString &path);
 

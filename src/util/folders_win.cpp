@@ -1,5 +1,5 @@
 #include "util/folders.h"
-#include "util/folderreader.h"
+#include "util/folderreader_win.h"
 #include "util/folders_platform.h"
 
 #include <QDir>

@@ -1,17 +1,5 @@
 #include "app/terminationsignals.h"
 
-#ifdef Q_OS_WIN
-
-#include <cstdlib>
-
-namespace velmic {
-void TerminationSignals::blockBeforeThreadsStart() {}
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {}
-void TerminationSignals::endBy(int signo) { std::_Exit(128 + signo); }
-} // namespace velmic
-
-#else
-
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -103,5 +91,3 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 }
 
 } // namespace velmic
-
-#endif
