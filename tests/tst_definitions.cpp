@@ -82,7 +82,11 @@ QByteArray defsOf(const TempProgramDir &p)
 
 QStringList folderEntries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // The version a save keeps beside the file is tested on its own.
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    names.removeIf([](const QString &n) { return n.endsWith(QStringLiteral(".previous")); });
+    return names;
 }
 
 ConnectionDefinition definition(const QString &name, DatabaseKind kind, const QString &server,

@@ -18,6 +18,15 @@ using velmic::IniFile;
 
 namespace {
 
+// The folder's entries but the version a save keeps beside the file (tested
+// on its own): what a replacement left behind.
+QStringList leftBeside(const QString &dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeIf([](const QString &n) { return n.endsWith(QStringLiteral(".previous")); });
+    return names;
+}
+
 // A default no file in these tests holds, so a found empty value and a
 // missing key stay apart.
 const QString kDefault = QStringLiteral("<default>");
@@ -318,7 +327,7 @@ void IniFileTest::write()
     ini.save();
     QCOMPARE(TempProgramDir::readFile(path), after);
     // The temporary file of the replacement is gone.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(leftBeside(dir.path()),
              QStringList{"t.ini"});
 
     // The last write of each key is what the instance and the file read.
@@ -664,7 +673,7 @@ void IniFileTest::operations()
     QCOMPARE(TempProgramDir::readFile(path), after);
     QCOMPARE(IniFile(path).sections(), staged);
     QCOMPARE(ini.sections(), staged);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(leftBeside(dir.path()),
              QStringList{"t.ini"});
 }
 
@@ -752,7 +761,7 @@ void IniFileTest::operationsThatNoLongerApplyWriteNothing()
         QVERIFY2(e.message().contains(QStringLiteral("nothing was written")), qPrintable(e.message()));
     }
     QCOMPARE(TempProgramDir::readFile(path), between);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(leftBeside(dir.path()),
              QStringList{"t.ini"});
 }
 

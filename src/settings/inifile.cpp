@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
+#include <algorithm>
 #include <utility>
 
 
@@ -252,6 +253,63 @@ QStringList IniFile::sections() const
             names << p.name.toString();
     }
     return names;
+}
+
+QList<IniFile::Entry> IniFile::Content::entries() const
+{
+    QList<Entry> found;
+    QStringList sectionsSeen;
+    QStringList keysSeen;
+    bool reading = false; // in the first section of its name
+    QString section;
+    for (const Line &line : lines) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Kind::Section) {
+            section = p.name.toString();
+            reading = std::none_of(sectionsSeen.cbegin(), sectionsSeen.cend(),
+                                   [&](const QString &s) { return sameName(s, section); });
+            if (reading)
+                sectionsSeen << section;
+            keysSeen.clear();
+        } else if (p.kind == Kind::Key && reading && !p.name.isEmpty()) {
+            const QString key = p.name.toString();
+            if (std::any_of(keysSeen.cbegin(), keysSeen.cend(), [&](const QString &k) { return sameName(k, key); }))
+                continue;
+            keysSeen << key;
+            found.append({section, key, valueOf(line.text, p).toString()});
+        }
+    }
+    return found;
+}
+
+QList<IniFile::Entry> IniFile::entries() const { return m_content.entries(); }
+
+QList<Change> IniFile::changesBetween(const QString &fileName, const QByteArray &before, const QByteArray &after)
+{
+    Content a, b;
+    a.load(before);
+    b.load(after);
+    const QList<Entry> was = a.entries(), now = b.entries();
+    auto find = [](const QList<Entry> &in, const Entry &e) -> const Entry * {
+        for (const Entry &x : in)
+            if (sameName(x.section, e.section) && sameName(x.key, e.key))
+                return &x;
+        return nullptr;
+    };
+    auto change = [&](const Entry &e, const Entry *old, const Entry *neu) {
+        return Change{QStringLiteral("%1 [%2]").arg(fileName, e.section), e.key, old ? old->value : QString(),
+                      neu ? neu->value : QString(), sameName(e.key, u"Password")};
+    };
+    QList<Change> changes;
+    for (const Entry &e : now) {
+        const Entry *old = find(was, e);
+        if (!old || old->value != e.value || old->key != e.key || old->section != e.section)
+            changes << change(e, old, &e);
+    }
+    for (const Entry &e : was)
+        if (!find(now, e))
+            changes << change(e, &e, nullptr);
+    return changes;
 }
 
 qsizetype IniFile::Content::findSection(QStringView name) const
@@ -610,11 +668,33 @@ void IniFile::save()
                                        "nothing was written")
                             .arg(shown, why));
     }
-    update.replace(fresh.render());
+    const QByteArray written = fresh.render();
+    update.replace(written);
+    recordChanges(changesBetween(QFileInfo(m_path).fileName(), now.bytes, written));
 
     fresh.exists = true;
     m_content = std::move(fresh);
     m_operations.clear();
+}
+
+QList<Change> IniFile::restorePrevious(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    SettingsFileUpdate update(path, shown, {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, kDefaultLockTimeoutMs});
+    const SettingsFileState &now = update.current();
+    if (!now.error.isEmpty())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, now.error));
+    const SettingsFileState previous = readSettingsFile(update.previousPath());
+    if (!previous.exists)
+        throw Error(QStringLiteral("%1 has no previous version to put back (%2 is missing)")
+                        .arg(shown, QDir::toNativeSeparators(update.previousPath())));
+    if (!previous.error.isEmpty())
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(update.previousPath()), previous.error));
+    const QList<Change> changes = changesBetween(QFileInfo(path).fileName(), now.bytes, previous.bytes);
+    if (previous.bytes != now.bytes)
+        update.replace(previous.bytes);
+    recordChanges(changes);
+    return changes;
 }
 
 } // namespace velmic

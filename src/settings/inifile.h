@@ -1,4 +1,5 @@
 #pragma once
+#include "core/changerecord.h"
 #include "util/safefile.h"
 #include <QByteArray>
 #include <QFileDevice>
@@ -47,6 +48,23 @@ public:
 
     // Section names in file order (as spelled in the file, trimmed).
     QStringList sections() const;
+    // One key as the reader finds it: the first section of each name and the
+    // first line of each key in it, in file order.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    QList<Entry> entries() const;
+    // What a save from before to after changed, key by key, as the system
+    // log records it (place: the file's name and the section). Password keys
+    // are secret.
+    static QList<Change> changesBetween(const QString &fileName, const QByteArray &before, const QByteArray &after);
+    // Puts back the version of the file that the last save replaced (kept
+    // beside it as "<file>.previous"), under the writers' lock, and returns
+    // what that changed (recorded like any save). Raises Error when there is
+    // no previous version or the file cannot be written.
+    static QList<Change> restorePrevious(const QString &path);
     // The value of key in section, or defaultValue when either is missing.
     QString value(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     bool contains(const QString &section, const QString &key) const;
@@ -136,6 +154,7 @@ private:
         qsizetype findKey(qsizetype header, QStringView key) const;
         qsizetype findOtherSection(QStringView name, qsizetype except) const;
         QString readValue(const QString &sectionName, const QString &keyName) const;
+        QList<Entry> entries() const;
         void insertLine(qsizetype index, const QString &text);
         void setValue(const QString &sectionName, const QString &keyName, const QString &value);
         void removeKey(const QString &sectionName, const QString &keyName);

@@ -55,7 +55,13 @@ public:
     SettingsFileUpdate &operator=(const SettingsFileUpdate &) = delete;
 
     const SettingsFileState &current() const;
+    // Before the file is replaced, the version it replaces is kept beside it
+    // as "<file>.previous" (the file's mode, owner and group; removed by
+    // nothing but the next save), so that a bad change can be put back.
+    // A failure to keep it leaves the file as it was.
     void replace(const QByteArray &bytes);
+    // Where the version before the last save is kept.
+    QString previousPath() const;
 
 private:
     struct Private;

@@ -469,6 +469,7 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     d->lock = std::make_unique<WriterLock>(d->target, shown, lockMode, existed ? before.st_gid : gid_t(-1), existed,
                                            options.lockTimeoutMs);
     removeStaleTemporaries(info.path(), native(info.fileName()));
+    removeStaleTemporaries(info.path(), native(QFileInfo(previousPath()).fileName()));
     d->now = readFileState(d->target);
 }
 
@@ -481,8 +482,14 @@ void SettingsFileUpdate::replace(const QByteArray &bytes)
     mode_t mode = d->now.exists ? (d->now.mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : toMode(d->options.newFilePermissions);
     if (d->options.holdsSecrets)
         mode &= ~mode_t(S_IRWXO);
+    if (d->now.exists && d->now.bytes != bytes)
+        replaceFile(previousPath(), d->now.bytes, d->now, mode,
+                    QStringLiteral("%1 (its previous version, kept as %2)")
+                        .arg(d->shown, QDir::toNativeSeparators(previousPath())));
     replaceFile(d->target, bytes, d->now, mode, d->shown);
 }
+
+QString SettingsFileUpdate::previousPath() const { return d->target + QStringLiteral(".previous"); }
 
 void syncFile(const QString &path)
 {

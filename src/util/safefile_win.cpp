@@ -78,15 +78,17 @@ SettingsFileUpdate::~SettingsFileUpdate() = default;
 
 const SettingsFileState &SettingsFileUpdate::current() const { return d->now; }
 
-void SettingsFileUpdate::replace(const QByteArray &bytes)
+namespace {
+
+// Unbuffered, so that a failed write is reported by write() itself rather
+// than lost in a flush at commit().
+void writeWhole(const QString &target, const QString &shown, const QByteArray &bytes, bool isNew,
+                QFileDevice::Permissions newPermissions)
 {
-    const QString &shown = d->shown;
-    // Unbuffered, so that a failed write is reported by write() itself rather
-    // than lost in a flush at commit().
-    QSaveFile file(d->target);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
-    if (!d->now.exists && !file.setPermissions(d->options.newFilePermissions))
+    if (isNew && !file.setPermissions(newPermissions))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
@@ -96,6 +98,18 @@ void SettingsFileUpdate::replace(const QByteArray &bytes)
     if (!file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, file.errorString()));
 }
+
+} // namespace
+
+void SettingsFileUpdate::replace(const QByteArray &bytes)
+{
+    if (d->now.exists && d->now.bytes != bytes)
+        writeWhole(previousPath(), QDir::toNativeSeparators(previousPath()), d->now.bytes, true,
+                   QFile::permissions(d->target));
+    writeWhole(d->target, d->shown, bytes, !d->now.exists, d->options.newFilePermissions);
+}
+
+QString SettingsFileUpdate::previousPath() const { return d->target + QStringLiteral(".previous"); }
 
 void syncFile(const QString &path)
 {
