@@ -4,6 +4,7 @@
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
 #include "app/toolbar.h"
+#include "configdb/generalsave.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/guard.h"
@@ -446,25 +447,15 @@ void SettingsWindow::saveGeneralTab()
     in.displayNameCaption = displayNameThLabel->text();
     in.displayNameEnCaption = displayNameEnLabel->text();
     in.pathImgCaption = pictureFolderLabel->text();
-    if (const auto failure = validateGeneralTab(in)) {
+    in.slot = in.slotChosen ? slotList->itemText(slotList->currentIndex()) : QString();
+    in.dbName = in.payrollChosen ? payrollDbList->itemText(payrollDbList->currentIndex()) : QString();
+    in.linkWebLeave = leaveLinkEdit->text();
+    if (const auto failure = saveGeneralSettings(m_ctx, configDb(), in)) {
         m_dialogs.showMessage(failure->message);
         if (failure->focusCountLogin)
             failedLoginLimitEdit->setFocus();
         return;
     }
-
-    programSettings().write(portEdit->text(), slotCountEdit->text(), failedLoginLimitEdit->text());
-    forceFolder(m_ctx.path(QStringLiteral("wwwroot/")) + trimCtl(docFolderList->currentText()));
-
-    SiteConfig c;
-    c.dbName = payrollDbList->itemText(payrollDbList->currentIndex());
-    c.displayName = displayNameThEdit->text();
-    c.displayNameEn = displayNameEnEdit->text();
-    c.positionDoc = docFolderList->currentText();
-    c.shortName = shortNameEdit->text();
-    c.pathImg = pictureFolderEdit->text();
-    c.linkWebLeave = leaveLinkEdit->text();
-    SlotSettings(configDb()).save(strictToInt(slotList->itemText(slotList->currentIndex())), c);
     m_dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"));
 }
 

@@ -1,4 +1,5 @@
 #include "configdb/doctypedataset.h"
+#include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include <QSqlQuery>
@@ -481,6 +482,45 @@ int DocTypeDataset::changeCount() const
     return m_changedRows + int(m_deleted.size());
 }
 
+// The rows as the database holds them, by VTD_KEY, read inside the save's
+// transaction so that the record of the save shows what it replaced; none
+// when the save only inserts.
+QHash<int, DocTypeDataset::Values> DocTypeDataset::storedRows(bool insertsOnly) const
+{
+    QHash<int, Values> rows;
+    if (insertsOnly)
+        return rows;
+    QSqlQuery q(m_conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select VTD_KEY, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC")))
+        throwSqlError(q.lastError());
+    while (q.next()) {
+        Values v;
+        for (int f = VTD_KEY; f <= VTD_TITLENAME; ++f)
+            v[f] = q.value(f);
+        rows.insert(v[VTD_KEY].toInt(), v);
+    }
+    return rows;
+}
+
+QList<Change> DocTypeDataset::rowChanges(const Values *before, const Values *after)
+{
+    static const char *const names[] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN", "VTD_TITLENAME"};
+    const Values &row = after ? *after : *before;
+    const QString place = QStringLiteral("VLMCTYPEDOC sequence %1").arg(row[VTD_SEQ].isNull() ? QStringLiteral("(none)")
+                                                                                              : row[VTD_SEQ].toString());
+    auto text = [](const Values *v, int f) {
+        return !v || (*v)[f].isNull() ? QString() : (*v)[f].toString();
+    };
+    QList<Change> changes;
+    for (int f = VTD_SEQ; f <= VTD_TITLENAME; ++f) {
+        const QString was = text(before, f), now = text(after, f);
+        if (was != now || was.isNull() != now.isNull())
+            changes << Change{place, QString::fromLatin1(names[f]), was, now};
+    }
+    return changes;
+}
+
 void DocTypeDataset::applyUpdates()
 {
     checkBrowseMode();
@@ -510,7 +550,11 @@ void DocTypeDataset::applyUpdates()
     if (!db.transaction())
         throwSqlError(db.lastError());
     QHash<quint64, int> newKeys;
+    QList<Change> changes;
     try {
+        const QHash<int, Values> stored = storedRows(std::all_of(steps.cbegin(), steps.cend(), [](const Step &s) {
+            return s.kind == Kind::Insert;
+        }));
         // Each kind of statement is prepared once, at its first use.
         std::array<std::optional<QSqlQuery>, 3> prepared;
         const auto statement = [&](Kind kind) -> QSqlQuery & {
@@ -562,9 +606,13 @@ void DocTypeDataset::applyUpdates()
                                 .arg(v[VTD_KEY].toInt()));
             }
             q.finish();
+            const auto found = stored.constFind(v[VTD_KEY].toInt());
+            const Values *before = s.kind == Kind::Insert || found == stored.cend() ? nullptr : &*found;
+            changes += rowChanges(before, s.kind == Kind::Delete ? nullptr : &v);
         }
         if (!db.commit())
             throwSqlError(db.lastError());
+        recordChanges(changes);
     } catch (...) {
         db.rollback();
         throw;

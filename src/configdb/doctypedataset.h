@@ -1,5 +1,7 @@
 #pragma once
 #include "configdb/dbconnection.h"
+#include "core/changerecord.h"
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QVariant>
@@ -150,6 +152,10 @@ private:
     // Puts the row at index i where its sequence belongs; returns its index.
     int reposition(int i);
     static QVariant normalized(int field, const QVariant &v);
+    QHash<int, Values> storedRows(bool insertsOnly) const;
+    // What one row's insert (no before), update or delete (no after) changes,
+    // field by field, for the record of the save.
+    static QList<Change> rowChanges(const Values *before, const Values *after);
 
     DbConnection &m_conn;
     DocTypeRules *m_rules = nullptr;

@@ -1,60 +1,14 @@
 #include "configdb/slotsettings.h"
+#include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "settings/inifile.h"
 #include <QDir>
 #include <QSqlQuery>
 #include <QVariant>
+#include <array>
 
 namespace velmic {
-
-std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in)
-{
-    auto fail = [](const QString &m, bool focus = false) { return std::optional(ValidationFailure{m, focus}); };
-    if (isBlankCtl(in.positionDoc))
-        return fail(QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
-    // The folder name becomes a path: nothing may be created outside wwwroot.
-    if (!isSingleFolderName(trimCtl(in.positionDoc)))
-        return fail(QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
-    if (isBlankCtl(in.port))
-        return fail(QStringLiteral("กรุณากำหนด Port "));
-    if (strictToInt(in.port) <= 0)
-        return fail(QStringLiteral("Port ต้องมากกว่า 0"));
-    if (!in.payrollChosen)
-        return fail(QStringLiteral("กรุณาเลือก ฐานข้อมูลเงินเดือน "));
-    if (isBlankCtl(in.slotCount))
-        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
-    if (strictToInt(in.slotCount) == 0)
-        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
-    if (!in.slotChosen)
-        return fail(QStringLiteral("กรุณาระบ ") + in.slotCaption);
-    if (isBlankCtl(in.displayName))
-        return fail(QStringLiteral("กรุณาระบ ") + in.displayNameCaption);
-    if (isBlankCtl(in.displayNameEn))
-        return fail(QStringLiteral("กรุณาระบ ") + in.displayNameEnCaption);
-    if (isBlankCtl(in.shortName))
-        return fail(QStringLiteral("กรุณาระบุชื่อย่อ"));
-    if (isBlankCtl(in.pathImg))
-        return fail(QStringLiteral("กรุณาระ่บุ") + in.pathImgCaption);
-    if (isBlankCtl(in.countLogin))
-        return fail(QStringLiteral("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
-    // A text comparison on purpose: it catches a sign or a leading blank.
-    if (in.countLogin < QStringLiteral("0"))
-        return fail(QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
-    return std::nullopt;
-}
-
-bool isSingleFolderName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u'\0'))
-        return false;
-    // "C:name" is relative to a drive's current folder on Windows.
-    if (name.contains(u':'))
-        return false;
-    return !QDir::isAbsolutePath(name);
-}
 
 namespace {
 QString text(const QSqlQuery &q, const char *column)
@@ -86,15 +40,8 @@ std::optional<SiteConfig> SlotSettings::load(int slot)
 
 void SlotSettings::save(int slot, const SiteConfig &c)
 {
-    bool exists = false;
-    {
-        QSqlQuery q(m_conn.db());
-        q.prepare(QStringLiteral("select * from VELMICCONFIG where VMC_SEQDB = ?"));
-        q.addBindValue(slot);
-        if (!q.exec())
-            throwSqlError(q.lastError());
-        exists = q.next();
-    }
+    const std::optional<SiteConfig> before = load(slot);
+    const bool exists = before.has_value();
     QSqlQuery cmd(m_conn.db());
     if (!exists) {
         cmd.prepare(QStringLiteral(
@@ -115,15 +62,52 @@ void SlotSettings::save(int slot, const SiteConfig &c)
         cmd.addBindValue(slot);
     if (!cmd.exec())
         throwSqlError(cmd.lastError());
+    recordChanges(slotChanges(slot, before ? &*before : nullptr, &c));
+}
+
+QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *after)
+{
+    static const char *const columns[] = {"VMC_DBNAME", "VMC_DISPLAYNAME", "VMC_DISPLAYNAME_EN", "VMC_POSITIONDOC",
+                                          "VMC_SHORT_NAME", "VMC_PATHIMG", "VMC_LINK_WEBLEAVE"};
+    auto fields = [](const SiteConfig *c) -> std::array<QString, 7> {
+        if (!c)
+            return {};
+        return {c->dbName, c->displayName, c->displayNameEn, c->positionDoc, c->shortName, c->pathImg, c->linkWebLeave};
+    };
+    const auto was = fields(before), now = fields(after);
+    QList<Change> changes;
+    for (int i = 0; i < 7; ++i) {
+        // A row made or removed shows every field; a changed row its changes.
+        const QString a = before ? (was[i].isNull() ? QStringLiteral("") : was[i]) : QString();
+        const QString b = after ? (now[i].isNull() ? QStringLiteral("") : now[i]) : QString();
+        if (a != b || a.isNull() != b.isNull())
+            changes << Change{QStringLiteral("VELMICCONFIG slot %1").arg(slot), QString::fromLatin1(columns[i]), a, b};
+    }
+    return changes;
 }
 
 void SlotSettings::deleteSlotsAbove(int count)
 {
+    QList<Change> changes;
+    {
+        QSqlQuery q(m_conn.db());
+        q.prepare(QStringLiteral("select VMC_SEQDB from VELMICCONFIG where VMC_SEQDB > ? order by VMC_SEQDB"));
+        q.addBindValue(count);
+        if (!q.exec())
+            throwSqlError(q.lastError());
+        QList<int> above;
+        while (q.next())
+            above << q.value(0).toInt();
+        for (int slot : std::as_const(above))
+            if (const std::optional<SiteConfig> row = load(slot))
+                changes += slotChanges(slot, &*row, nullptr);
+    }
     QSqlQuery cmd(m_conn.db());
     cmd.prepare(QStringLiteral("delete from VELMICCONFIG where VMC_SEQDB > ?"));
     cmd.addBindValue(count);
     if (!cmd.exec())
         throwSqlError(cmd.lastError());
+    recordChanges(changes);
 }
 
 QList<int> SlotSettings::slotsUsing(const QString &defName)

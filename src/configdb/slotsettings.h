@@ -1,5 +1,7 @@
 #pragma once
 #include "configdb/dbconnection.h"
+#include "core/changerecord.h"
+#include "settings/generalrules.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -18,35 +20,12 @@ struct SiteConfig {
     QString linkWebLeave;  // VMC_LINK_WEBLEAVE
 };
 
-// What the general tab holds when the administrator saves.
-struct GeneralTabInput {
-    QString positionDoc;     // docFolderList text
-    QString port;            // portEdit
-    bool payrollChosen = false; // payrollDbList has a selected entry
-    QString slotCount;       // slotCountEdit
-    bool slotChosen = false; // slotList has a selected entry
-    QString displayName;     // displayNameThEdit
-    QString displayNameEn;   // displayNameEnEdit
-    QString shortName;       // shortNameEdit
-    QString pathImg;         // pictureFolderEdit
-    QString countLogin;      // failedLoginLimitEdit
-    // Captions of the labels named by some messages, as the window shows them.
-    QString slotCaption, displayNameCaption, displayNameEnCaption, pathImgCaption;
-};
+// What saving after over before changes in a slot's row, column by column
+// (no before: a new row; no after: a removed one), for the record of a save.
+QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *after);
 
-struct ValidationFailure {
-    QString message;
-    bool focusCountLogin = false;
-};
-
-// The save's checks in their fixed order; the first failure, or nothing when
-// all pass. A port or slot count that is not a whole number raises Error.
-std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in);
-
-// A document folder must be one folder directly under wwwroot.
-bool isSingleFolderName(const QString &trimmedName);
-
-// Slot rows on the configuration database.
+// Slot rows on the configuration database. Every change is recorded
+// (recordChanges).
 class SlotSettings {
 public:
     explicit SlotSettings(DbConnection &conn) : m_conn(conn) {}

@@ -97,7 +97,11 @@ void ProgramSettingsFile::write(const QString &port, const QString &slotCount,
     const int portValue = strictToInt(port);
     const int slotCountValue = strictToInt(slotCount);
     const int countLoginValue = strictToInt(countLogin);
+    write(portValue, slotCountValue, countLoginValue);
+}
 
+void ProgramSettingsFile::write(int portValue, int slotCountValue, int countLoginValue)
+{
     IniFile ini(m_iniPath);
     // The service reads it; every administrator of the group may replace it.
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup

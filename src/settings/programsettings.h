@@ -20,6 +20,8 @@ public:
     // and CountLogin in one atomic replacement; a conversion or write error
     // raises Error and leaves the file as it was.
     void write(const QString &port, const QString &slotCount, const QString &countLogin);
+    // The same with the numbers already parsed.
+    void write(int port, int slotCount, int countLogin);
 
     // The integer reading rule of the file: decimal with optional minus, or
     // "0x" hexadecimal; anything else gives defaultValue.

@@ -1,0 +1,50 @@
+#pragma once
+// The rules of a general-settings save, without a database: the window and
+// the import commands check through these, so no rule is written twice.
+#include <QString>
+#include <optional>
+
+namespace velmic {
+
+// What the general tab holds when the administrator saves.
+struct GeneralTabInput {
+    QString positionDoc;     // docFolderList text
+    QString port;            // portEdit
+    bool payrollChosen = false; // payrollDbList has a selected entry
+    QString slotCount;       // slotCountEdit
+    bool slotChosen = false; // slotList has a selected entry
+    QString displayName;     // displayNameThEdit
+    QString displayNameEn;   // displayNameEnEdit
+    QString shortName;       // shortNameEdit
+    QString pathImg;         // pictureFolderEdit
+    QString countLogin;      // failedLoginLimitEdit
+    // Captions of the labels named by some messages, as the window shows them.
+    QString slotCaption, displayNameCaption, displayNameEnCaption, pathImgCaption;
+    // Saved, never checked.
+    QString slot;            // the chosen slot's number
+    QString dbName;          // the chosen payroll definition
+    QString linkWebLeave;    // leaveLinkEdit
+};
+
+// The numbers of a save that passed the checks, each parsed once.
+struct GeneralNumbers {
+    int port = 0;
+    int slotCount = 0;
+    int countLogin = 0;
+    int slot = 0;
+};
+
+struct ValidationFailure {
+    QString message;
+    bool focusCountLogin = false;
+};
+
+// The save's checks in their fixed order; the first failure, or nothing when
+// all pass (and then the numbers, into parsed when given). A port, slot count,
+// login limit or slot that is not a whole number raises Error.
+std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed = nullptr);
+
+// A document folder must be one folder directly under wwwroot.
+bool isSingleFolderName(const QString &trimmedName);
+
+} // namespace velmic
