@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "admin/commands.h"
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -34,7 +35,8 @@ QString usage(const QString &program)
                "                         on a Firebird server; the user's password is read from the\n"
                "                         first line of standard input. Keys that already hold these\n"
                "                         values are left as they are.\n")
-        .arg(program);
+               .arg(program)
+        + adminCommandsUsage();
 }
 
 } // namespace
@@ -48,6 +50,12 @@ CommandLine parseCommandLine(const QStringList &args)
         cl.text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, what);
         return cl;
     };
+    if (args.size() > 1 && isAdminCommand(args.at(1))) {
+        cl.action = CommandLine::Action::Admin;
+        cl.command = args.at(1);
+        cl.commandArgs = args.mid(2);
+        return cl;
+    }
     if (args.size() > 1 && args.at(1) == u"register-server") {
         cl.action = CommandLine::Action::RegisterServer;
         for (qsizetype i = 2; i < args.size(); ++i) {

@@ -7,11 +7,14 @@ namespace velmic {
 // What the command line asks for. The tool takes no arguments of its own
 // beyond these; Qt's window-system options pass through to Qt.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error, RegisterServer } action = Action::Run;
+    enum class Action { Run, Help, Version, Error, RegisterServer, Admin } action = Action::Run;
     QString text; // what to print for Help, Version and Error
     // register-server: where the VLMCWEB definition is to point. The password
     // comes on standard input, never on the command line (which others see).
     QString server, database, user;
+    // Admin: check, export, import or restore, and its arguments.
+    QString command;
+    QStringList commandArgs;
     // A window-system platform named by -platform or QT_QPA_PLATFORM.
     bool platformNamed = false;
 };

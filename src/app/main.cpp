@@ -1,4 +1,6 @@
+#include "admin/commands.h"
 #include "app/commandline.h"
+#include "configdb/connectiontest.h"
 #include "app/runwindow.h"
 #include "app/terminationsignals.h"
 #include "app/toolbar.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -48,6 +51,24 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
     }
 }
 
+// The commands need no display: a core application, no window system.
+int adminCommand(int argc, char *argv[], const velmic::CommandLine &cl)
+{
+    QCoreApplication app(argc, argv);
+    const velmic::AppContext ctx =
+        velmic::AppContext::forProgramDir(QCoreApplication::applicationDirPath(), connectionDefinitionsPath());
+    velmic::useSharedLockFolder(ctx);
+    const int status = velmic::runAdminCommand(ctx, cl.command, cl.commandArgs);
+    velmic::mendLockFileOwnership();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // A payroll server that never answered holds its worker; the result is
+    // out, so the process ends without waiting for it.
+    if (velmic::ConnectionTester::workersRunning() > 0)
+        std::_Exit(status);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,6 +104,8 @@ int main(int argc, char *argv[])
         return 2;
     case velmic::CommandLine::Action::RegisterServer:
         return registerServer(argc, argv, cl);
+    case velmic::CommandLine::Action::Admin:
+        return adminCommand(argc, argv, cl);
     case velmic::CommandLine::Action::Run:
         break;
     }

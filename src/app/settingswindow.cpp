@@ -154,7 +154,7 @@ void SettingsWindow::buildGeneralTab()
     slotCountLabel = label("slotCountLabel", QStringLiteral("จำนวนฐานข้อมูล"), 70);
     slotCountEdit = edit("slotCountEdit", 198, 66, 57);
     numeric(slotCountEdit, QStringLiteral("0"));
-    slotLabel = label("slotLabel", QStringLiteral("ฐานข้อมูลที่"), 96);
+    slotLabel = label("slotLabel", kSlotCaption, 96);
     slotList = list("slotList", 92, 57);
     payrollDbLabel = label("payrollDbLabel", QStringLiteral("ฐานข้อมูลเงินเดือน"), 121);
     payrollDbList = list("payrollDbList", 118, 201);
@@ -166,14 +166,14 @@ void SettingsWindow::buildGeneralTab()
     payrollDbsButton->setToolTip(payrollDbsButton->accessibleName());
     docFolderLabel = label("docFolderLabel", QStringLiteral("ตำแหน่งเก็บเอกสาร"), 147);
     docFolderList = list("docFolderList", 143, 201);
-    displayNameThLabel = label("displayNameThLabel", QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"), 173);
+    displayNameThLabel = label("displayNameThLabel", kDisplayNameCaption, 173);
     displayNameThEdit = edit("displayNameThEdit", 198, 169, 281);
-    displayNameEnLabel = label("displayNameEnLabel", QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), 199);
+    displayNameEnLabel = label("displayNameEnLabel", kDisplayNameEnCaption, 199);
     displayNameEnEdit = edit("displayNameEnEdit", 198, 195, 281);
     shortNameLabel = label("shortNameLabel", QStringLiteral("ชื่อย่อ"), 225);
     shortNameEdit = edit("shortNameEdit", 198, 221, 97);
     limitTypedLength(shortNameEdit, 5);
-    pictureFolderLabel = label("pictureFolderLabel", QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"), 251);
+    pictureFolderLabel = label("pictureFolderLabel", kPathImgCaption, 251);
     pictureFolderEdit = edit("pictureFolderEdit", 198, 247, 281);
     pictureFolderButton = new QPushButton(QStringLiteral("..."), page);
     pictureFolderButton->setObjectName(QStringLiteral("pictureFolderButton"));

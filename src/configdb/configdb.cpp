@@ -78,17 +78,6 @@ bool docTypeTableIsEmpty(const QSqlDatabase &db)
 // The five standard document types in one transaction: all or none.
 void insertStandardDocTypes(QSqlDatabase db)
 {
-    struct DocType {
-        int seq;
-        const char16_t *th, *en, *prefix;
-    };
-    static const DocType kStandard[] = {
-        {1, u"ใบจ่ายเงินเดือน", u"Payslip", u"Payslip"},
-        {2, u"หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ", u"Certificate of Withholding Tax", u"PND50"},
-        {3, u"ภ.ง.ด.91", u"PND 91", u"PND91"},
-        {4, u"ภ.ง.ด.3", u"PND 3", u"PNDx3"},
-        {5, u"รายงานอื่นๆ", u"Other Documents", u"OTHER"},
-    };
     if (!db.transaction())
         throwSqlError(db.lastError());
     try {
@@ -97,11 +86,11 @@ void insertStandardDocTypes(QSqlDatabase db)
             if (!q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
                                           "VTD_TITLENAME) values (?, ?, ?, ?)")))
                 throwSqlError(q.lastError());
-            for (const DocType &t : kStandard) {
+            for (const StandardDocType &t : standardDocTypes()) {
                 q.addBindValue(t.seq);
-                q.addBindValue(QString::fromUtf16(t.th));
-                q.addBindValue(QString::fromUtf16(t.en));
-                q.addBindValue(QString::fromUtf16(t.prefix));
+                q.addBindValue(t.titleTh);
+                q.addBindValue(t.titleEn);
+                q.addBindValue(t.prefix);
                 if (!q.exec())
                     throwSqlError(q.lastError());
             }
@@ -255,6 +244,38 @@ void ConfigDatabase::open(Dialogs *dialogs)
     } catch (const Error &) {
         // Start-up goes on; the first table check reports a connect failure.
     }
+}
+
+const QList<StandardDocType> &standardDocTypes()
+{
+    static const QList<StandardDocType> types = {
+        {1, QStringLiteral("ใบจ่ายเงินเดือน"), QStringLiteral("Payslip"), QStringLiteral("Payslip")},
+        {2, QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย 50 ทวิ"), QStringLiteral("Certificate of Withholding Tax"),
+         QStringLiteral("PND50")},
+        {3, QStringLiteral("ภ.ง.ด.91"), QStringLiteral("PND 91"), QStringLiteral("PND91")},
+        {4, QStringLiteral("ภ.ง.ด.3"), QStringLiteral("PND 3"), QStringLiteral("PNDx3")},
+        {5, QStringLiteral("รายงานอื่นๆ"), QStringLiteral("Other Documents"), QStringLiteral("OTHER")},
+    };
+    return types;
+}
+
+void ConfigDatabase::openForReading()
+{
+    const ConfigDbLocation where = readConfigDbLocation(m_ctx.connDefsPath);
+    m_conn.disconnect();
+    if (where.throughServer()) {
+        m_conn.setParams(configDbParams(where.database, where.login, where.server));
+        const QString failure = connectInBackground(m_conn.params(), nullptr, where.server);
+        if (!failure.isEmpty())
+            throw Error(failure);
+    } else {
+        if (!QFileInfo::exists(databasePath()))
+            throw Error(QStringLiteral("the configuration database %1 does not exist (the settings window makes it "
+                                       "at its first start)")
+                            .arg(QDir::toNativeSeparators(databasePath())));
+        m_conn.setParams(configDbParams(databasePath(), where.login));
+    }
+    m_conn.connect();
 }
 
 void ConfigDatabase::registerHere(const QString &database, const Credentials &login)

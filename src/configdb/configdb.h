@@ -1,6 +1,7 @@
 #pragma once
 #include "configdb/dbconnection.h"
 #include "core/appcontext.h"
+#include <QList>
 #include <QString>
 
 namespace velmic {
@@ -15,6 +16,13 @@ struct ConfigDbLocation;
 // database (template copy, tables, standard types) under buildPath() and only
 // then renames it into place, so that the file is either absent or complete,
 // whenever the start is interrupted.
+// The five document types every configuration database holds, as seeded.
+struct StandardDocType {
+    int seq;
+    QString titleTh, titleEn, prefix;
+};
+const QList<StandardDocType> &standardDocTypes();
+
 class ConfigDatabase {
 public:
     ConfigDatabase(const AppContext &ctx, const QString &connectionName);
@@ -37,6 +45,11 @@ public:
     // shows that it waits and lets the administrator give up. A server that
     // has not answered within ServerAnswerTimeoutMs is given up on.
     void open(Dialogs *dialogs = nullptr);
+    // Connects to the database as it is, for commands that only read it or
+    // change rows: nothing is built, created or registered. Raises Error when
+    // the file is missing or the connect fails (a server: within
+    // ServerAnswerTimeoutMs).
+    void openForReading();
     // Why the last open() could not register the database in the definitions
     // file (the service cannot find it then); empty when it did, or when it
     // did not connect.

@@ -39,6 +39,10 @@ void sendToLog(const QList<QByteArray> &lines)
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
+    // A log that has stopped reading holds a save up at most this long per
+    // line (its queue is a few lines deep); a busy one is waited for.
+    const timeval patience{2, 0};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     // Facility user (1), level notice (5); the time stamp in the classic
     // form, whose month names are English whatever the locale.
     const QDateTime now = QDateTime::currentDateTime();

@@ -396,4 +396,53 @@ ConnectionParams ConnectionDefinitions::testParams(const QString &originalName,
     });
 }
 
+QList<ConnectionDefinitions::Keys> ConnectionDefinitions::allKeys() const
+{
+    QList<Keys> defs;
+    for (const IniFile::Entry &e : readDefinitionsFile(m_path).entries()) {
+        if (defs.isEmpty() || defs.last().name != e.section)
+            defs.append({e.section, {}});
+        defs.last().keys.append({e.key, e.value});
+    }
+    // A section without keys is a definition all the same.
+    QList<Keys> ordered;
+    for (const QString &name : names()) {
+        auto it = std::find_if(defs.cbegin(), defs.cend(), [&](const Keys &k) { return k.name == name; });
+        ordered.append(it != defs.cend() ? *it : Keys{name, {}});
+    }
+    return ordered;
+}
+
+void ConnectionDefinitions::replaceKeys(const QList<Keys> &definitions)
+{
+    IniFile ini = openForWriting(m_path);
+    if (!ini.readError().isEmpty())
+        throw Error(QStringLiteral("Cannot read '%1': %2").arg(QDir::toNativeSeparators(m_path), ini.readError()));
+    const QList<IniFile::Entry> entries = ini.entries();
+    const QStringList sections = ini.sections();
+    for (const Keys &def : definitions) {
+        if (isProtected(def.name))
+            continue;
+        const bool exists = std::any_of(sections.cbegin(), sections.cend(),
+                                        [&](const QString &s) { return IniFile::namesMatch(s, def.name); });
+        if (!exists)
+            ini.addSection(def.name);
+        for (const auto &[key, value] : def.keys) {
+            if (!exists || !ini.contains(def.name, key) || ini.value(def.name, key) != value)
+                ini.setValue(def.name, key, value);
+        }
+        for (const IniFile::Entry &e : entries) {
+            if (!IniFile::namesMatch(e.section, def.name))
+                continue;
+            if (IniFile::namesMatch(e.key, u"Password"))
+                continue;
+            const bool given = std::any_of(def.keys.cbegin(), def.keys.cend(),
+                                           [&](const auto &kv) { return IniFile::namesMatch(kv.first, e.key); });
+            if (!given)
+                ini.removeKey(def.name, e.key);
+        }
+    }
+    ini.save();
+}
+
 } // namespace velmic

@@ -1,7 +1,9 @@
 #pragma once
 #include "core/connectionparams.h"
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 namespace velmic {
 
@@ -140,6 +142,21 @@ public:
     // keys a connection understands, so that a definition can be tested
     // before it is saved.
     ConnectionParams testParams(const QString &originalName, const ConnectionDefinition &edited) const;
+
+    // A definition as a document of exported settings carries it: every key
+    // of its section, in file order.
+    struct Keys {
+        QString name;
+        QList<std::pair<QString, QString>> keys;
+    };
+    // Every definition with its keys, in file order (the first section of a
+    // name, the first line of a key, as the service reads them).
+    QList<Keys> allKeys() const;
+    // Makes each definition hold exactly the given keys in one replacement:
+    // missing sections are added at the end, keys set, keys not given
+    // removed, except Password (a definition given without one keeps the one
+    // the file has). VLMCWEB is never touched.
+    void replaceKeys(const QList<Keys> &definitions);
 
 private:
     QString m_path;

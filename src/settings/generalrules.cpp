@@ -4,24 +4,67 @@
 
 namespace velmic {
 
+namespace {
+
+std::optional<ValidationFailure> fail(const QString &m, bool focus = false)
+{
+    return ValidationFailure{m, focus};
+}
+
+std::optional<ValidationFailure> checkPort(const QString &port)
+{
+    if (isBlankCtl(port))
+        return fail(QStringLiteral("กรุณากำหนด Port "));
+    if (strictToInt(port) <= 0)
+        return fail(QStringLiteral("Port ต้องมากกว่า 0"));
+    return std::nullopt;
+}
+
+std::optional<ValidationFailure> checkSlotCount(const QString &slotCount)
+{
+    if (isBlankCtl(slotCount) || strictToInt(slotCount) == 0)
+        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
+    return std::nullopt;
+}
+
+std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
+{
+    if (isBlankCtl(countLogin))
+        return fail(QStringLiteral("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
+    // A text comparison on purpose: it catches a sign or a leading blank.
+    if (countLogin < QStringLiteral("0"))
+        return fail(QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
+                                                    const QString &countLogin)
+{
+    if (auto f = checkPort(port))
+        return f;
+    if (auto f = checkSlotCount(slotCount))
+        return f;
+    if (auto f = checkCountLogin(countLogin))
+        return f;
+    strictToInt(countLogin);
+    return std::nullopt;
+}
+
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed)
 {
-    auto fail = [](const QString &m, bool focus = false) { return std::optional(ValidationFailure{m, focus}); };
     if (isBlankCtl(in.positionDoc))
         return fail(QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
     // The folder name becomes a path: nothing may be created outside wwwroot.
     if (!isSingleFolderName(trimCtl(in.positionDoc)))
         return fail(QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
-    if (isBlankCtl(in.port))
-        return fail(QStringLiteral("กรุณากำหนด Port "));
-    if (strictToInt(in.port) <= 0)
-        return fail(QStringLiteral("Port ต้องมากกว่า 0"));
+    if (auto f = checkPort(in.port))
+        return f;
     if (!in.payrollChosen)
         return fail(QStringLiteral("กรุณาเลือก ฐานข้อมูลเงินเดือน "));
-    if (isBlankCtl(in.slotCount))
-        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
-    if (strictToInt(in.slotCount) == 0)
-        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
+    if (auto f = checkSlotCount(in.slotCount))
+        return f;
     if (!in.slotChosen)
         return fail(QStringLiteral("กรุณาระบ ") + in.slotCaption);
     if (isBlankCtl(in.displayName))
@@ -32,11 +75,8 @@ std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, G
         return fail(QStringLiteral("กรุณาระบุชื่อย่อ"));
     if (isBlankCtl(in.pathImg))
         return fail(QStringLiteral("กรุณาระ่บุ") + in.pathImgCaption);
-    if (isBlankCtl(in.countLogin))
-        return fail(QStringLiteral("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
-    // A text comparison on purpose: it catches a sign or a leading blank.
-    if (in.countLogin < QStringLiteral("0"))
-        return fail(QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
+    if (auto f = checkCountLogin(in.countLogin))
+        return f;
     if (parsed)
         *parsed = {strictToInt(in.port), strictToInt(in.slotCount), strictToInt(in.countLogin),
                    in.slot.isEmpty() ? 0 : strictToInt(in.slot)};

@@ -6,6 +6,12 @@
 
 namespace velmic {
 
+// Captions of the general tab's labels that its messages name.
+inline const QString kSlotCaption = QStringLiteral("ฐานข้อมูลที่");
+inline const QString kDisplayNameCaption = QStringLiteral("ชื่อที่ใช้แสดง (ไทย)");
+inline const QString kDisplayNameEnCaption = QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)");
+inline const QString kPathImgCaption = QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน");
+
 // What the general tab holds when the administrator saves.
 struct GeneralTabInput {
     QString positionDoc;     // docFolderList text
@@ -19,7 +25,8 @@ struct GeneralTabInput {
     QString pathImg;         // pictureFolderEdit
     QString countLogin;      // failedLoginLimitEdit
     // Captions of the labels named by some messages, as the window shows them.
-    QString slotCaption, displayNameCaption, displayNameEnCaption, pathImgCaption;
+    QString slotCaption = kSlotCaption, displayNameCaption = kDisplayNameCaption,
+            displayNameEnCaption = kDisplayNameEnCaption, pathImgCaption = kPathImgCaption;
     // Saved, never checked.
     QString slot;            // the chosen slot's number
     QString dbName;          // the chosen payroll definition
@@ -43,6 +50,11 @@ struct ValidationFailure {
 // all pass (and then the numbers, into parsed when given). A port, slot count,
 // login limit or slot that is not a whole number raises Error.
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed = nullptr);
+
+// The checks of the three values velmic.ini holds, in the save's order: the
+// first failure or nothing. Not a whole number: Error.
+std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
+                                                    const QString &countLogin);
 
 // A document folder must be one folder directly under wwwroot.
 bool isSingleFolderName(const QString &trimmedName);

@@ -1,0 +1,22 @@
+#pragma once
+// The commands an administrator runs without a display: check, export,
+// import and restore. They use the same rules, locks and records as the
+// window.
+#include "core/appcontext.h"
+#include <QString>
+#include <QStringList>
+
+namespace velmic {
+
+// Whether arg names one of the commands.
+bool isAdminCommand(const QString &arg);
+
+// The commands' part of --help.
+QString adminCommandsUsage();
+
+// Runs the command with its arguments (those after its name) and returns the
+// exit status: 0 success, 1 findings or a refusal, 2 a usage error. What it
+// reports goes to standard output, errors to standard error.
+int runAdminCommand(const AppContext &ctx, const QString &command, const QStringList &args);
+
+} // namespace velmic

@@ -1,0 +1,246 @@
+#include "admin/settingscheck.h"
+#include "configdb/configdb.h"
+#include "configdb/connectiontest.h"
+#include "configdb/slotsettings.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "settings/conndefs.h"
+#include "settings/generalrules.h"
+#include "settings/inifile.h"
+#include "settings/programsettings.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace velmic {
+
+namespace {
+
+struct Report {
+    QList<Finding> findings;
+    void error(const QString &place, const QString &reason) { findings.append({Finding::Level::Error, place, reason}); }
+    void warning(const QString &place, const QString &reason)
+    {
+        findings.append({Finding::Level::Warning, place, reason});
+    }
+};
+
+// What the slots' connects found so far, shared with their workers, which
+// may outlive the check (a silent server holds a connect for minutes).
+struct SlotAnswers {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::map<int, ConnectionTestResult> results;
+};
+
+int checkProgramFile(const AppContext &ctx, Report &r)
+{
+    const QString place = QStringLiteral("velmic.ini");
+    const IniFile ini(ctx.path(place));
+    if (!ini.readError().isEmpty()) {
+        r.error(place, ini.readError());
+        return 0;
+    }
+    if (!ini.exists()) {
+        r.error(place, QStringLiteral("missing (the window writes it at the first save of the general tab)"));
+        return 0;
+    }
+    const QString section = QStringLiteral("program");
+    const QString port = ini.value(section, QStringLiteral("port"));
+    const QString count = ini.value(section, QStringLiteral("DBCount"));
+    const QString countLogin = ini.value(section, QStringLiteral("CountLogin"), QStringLiteral("5"));
+    try {
+        if (const auto f = checkProgramValues(port, count, countLogin))
+            r.error(place, f->message);
+    } catch (const Error &e) {
+        r.error(place, e.message());
+    }
+    const QString fileconfig = ini.value(section, QStringLiteral("Fileconfig"));
+    if (QDir::cleanPath(QDir::fromNativeSeparators(fileconfig)) != QDir::cleanPath(ctx.connDefsPath))
+        r.warning(place, QStringLiteral("Fileconfig is \"%1\", not the definitions file %2 that the tool writes")
+                             .arg(fileconfig, QDir::toNativeSeparators(ctx.connDefsPath)));
+    return ProgramSettingsFile::readInt(count, 0);
+}
+
+bool checkDefinitionsFile(const AppContext &ctx, Report &r)
+{
+    const QString place = QFileInfo(ctx.connDefsPath).fileName();
+    const IniFile ini(ctx.connDefsPath);
+    if (!ini.readError().isEmpty()) {
+        r.error(place, ini.readError());
+        return false;
+    }
+    if (!ini.exists()) {
+        r.error(place, QStringLiteral("missing: %1").arg(QDir::toNativeSeparators(ctx.connDefsPath)));
+        return false;
+    }
+    const QFileInfo file(ctx.connDefsPath);
+    if (file.permissions() & QFileDevice::ReadOther)
+        r.error(place, QStringLiteral("readable by every user of the machine, and it holds passwords"));
+    const QFileInfo folder(file.absolutePath());
+    if (file.groupId() != folder.groupId())
+        r.warning(place, QStringLiteral("its group \"%1\" is not its folder's group \"%2\", through which the service "
+                                        "reads it")
+                             .arg(file.group(), folder.group()));
+    const ConfigDbLocation where = readConfigDbLocation(ctx.connDefsPath);
+    const IniFile defs(ctx.connDefsPath);
+    if (!defs.sections().contains(kConfigDbDefName, Qt::CaseInsensitive)) {
+        r.error(place, QStringLiteral("%1 is not registered: the service cannot find the configuration database")
+                           .arg(kConfigDbDefName));
+    } else if (!where.throughServer()) {
+        const QString registered = defs.value(kConfigDbDefName, QStringLiteral("Database"));
+        const QString opened = ctx.path(QStringLiteral("data/VLMCWEB.fdb"));
+        if (QDir::cleanPath(QDir::fromNativeSeparators(registered)) != QDir::cleanPath(opened))
+            r.error(place, QStringLiteral("%1 points at \"%2\", not at the configuration database %3 the tool opens")
+                               .arg(kConfigDbDefName, registered, QDir::toNativeSeparators(opened)));
+    }
+    return true;
+}
+
+bool hasTable(DbConnection &conn, const QString &table)
+{
+    QSqlQuery q(conn.db());
+    q.prepare(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throwSqlError(q.lastError());
+    return q.next();
+}
+
+void checkDocTypes(DbConnection &conn, Report &r)
+{
+    QSqlQuery q(conn.db());
+    if (!q.exec(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                               "order by VTD_SEQ, VTD_KEY")))
+        throwSqlError(q.lastError());
+    std::map<int, int> seen;
+    std::map<int, std::array<QString, 3>> standard;
+    while (q.next()) {
+        const int seq = q.value(0).toInt();
+        const QString place = QStringLiteral("document type %1").arg(q.value(0).isNull() ? QStringLiteral("(none)")
+                                                                                         : QString::number(seq));
+        if (q.value(0).isNull())
+            r.error(place, QStringLiteral("a type without a sequence"));
+        else if (++seen[seq] == 2)
+            r.error(place, QStringLiteral("the sequence is used by more than one type"));
+        if (isBlankCtl(q.value(1).toString()) || isBlankCtl(q.value(2).toString()))
+            r.error(place, QStringLiteral("a title is empty"));
+        if (isBlankCtl(q.value(3).toString()))
+            r.error(place, QStringLiteral("the prefix is empty"));
+        if (seq >= 1 && seq <= 5 && !standard.count(seq))
+            standard[seq] = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    }
+    for (const StandardDocType &t : standardDocTypes()) {
+        auto it = standard.find(t.seq);
+        const QString place = QStringLiteral("document type %1").arg(t.seq);
+        if (it == standard.end())
+            r.error(place, QStringLiteral("a standard type is missing"));
+        else if (it->second != std::array<QString, 3>{t.titleTh, t.titleEn, t.prefix})
+            r.error(place, QStringLiteral("a standard type was changed"));
+    }
+}
+
+void checkSlots(const AppContext &ctx, DbConnection &conn, int count, const CheckLimits &limits, Report &r)
+{
+    const QStringList names = IniFile(ctx.connDefsPath).sections();
+    const QString defsName = QFileInfo(ctx.connDefsPath).fileName();
+    auto answers = std::make_shared<SlotAnswers>();
+    std::map<int, QString> waiting; // slot -> definition
+    SlotSettings rows(conn);
+    for (int slot = 1; slot <= count; ++slot) {
+        const QString place = QStringLiteral("slot %1").arg(slot);
+        const std::optional<SiteConfig> row = rows.load(slot);
+        if (!row) {
+            r.error(place, QStringLiteral("no settings saved for it"));
+            continue;
+        }
+        const QString folder = trimCtl(row->positionDoc);
+        if (folder.isEmpty() || !isSingleFolderName(folder)
+            || !QFileInfo(ctx.path(QStringLiteral("wwwroot/")) + folder).isDir())
+            r.error(place, QStringLiteral("document folder \"%1\" does not exist under wwwroot").arg(row->positionDoc));
+        const auto def = std::find_if(names.cbegin(), names.cend(),
+                                      [&](const QString &n) { return IniFile::namesMatch(n, row->dbName); });
+        if (def == names.cend()) {
+            r.error(place, QStringLiteral("payroll definition \"%1\" not in %2").arg(row->dbName, defsName));
+            continue;
+        }
+        const ConnectionParams params = readConnectionDef(ctx.connDefsPath, *def);
+        if (isBlankCtl(params.value(QStringLiteral("DriverID")))) {
+            r.error(place, QStringLiteral("payroll definition \"%1\" names no DriverID").arg(*def));
+            continue;
+        }
+        waiting[slot] = *def;
+        startConnectWorker([answers, params, slot] {
+            ConnectionTestResult result = testConnection(params);
+            const std::lock_guard lock(answers->mutex);
+            answers->results[slot] = std::move(result);
+            answers->answered.notify_all();
+        });
+    }
+    // Side by side: the slowest slot, not their sum, sets the time.
+    const QDeadlineTimer deadline(std::min(limits.slotTimeoutMs, limits.totalTimeoutMs));
+    std::unique_lock lock(answers->mutex);
+    answers->answered.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()),
+                               [&] { return answers->results.size() == waiting.size(); });
+    for (const auto &[slot, def] : waiting) {
+        const QString place = QStringLiteral("slot %1").arg(slot);
+        auto it = answers->results.find(slot);
+        if (it == answers->results.end())
+            r.error(place, QStringLiteral("payroll database \"%1\" did not answer within %2 s")
+                               .arg(def)
+                               .arg(std::min(limits.slotTimeoutMs, limits.totalTimeoutMs) / 1000.0));
+        else if (!it->second.connected)
+            r.error(place, QStringLiteral("cannot connect to payroll database \"%1\": %2").arg(def, it->second.error));
+        else if (!it->second.error.isEmpty())
+            r.error(place, QStringLiteral("COMPANYINFO of \"%1\" cannot be read: %2").arg(def, it->second.error));
+    }
+}
+
+} // namespace
+
+QString Finding::line() const
+{
+    return QStringLiteral("%1 %2: %3").arg(level == Level::Error ? QStringLiteral("ERROR") : QStringLiteral("WARNING"),
+                                           place, reason);
+}
+
+QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
+{
+    Report r;
+    const int count = checkProgramFile(ctx, r);
+    checkDefinitionsFile(ctx, r);
+    ConfigDatabase configDb(ctx, QStringLiteral("check"));
+    const QString place = QStringLiteral("configuration database");
+    try {
+        configDb.openForReading();
+    } catch (const Error &e) {
+        r.error(place, e.message());
+        return r.findings;
+    }
+    DbConnection &conn = configDb.connection();
+    try {
+        const bool settings = hasTable(conn, QStringLiteral("VELMICCONFIG"));
+        const bool types = hasTable(conn, QStringLiteral("VLMCTYPEDOC"));
+        if (!settings)
+            r.error(place, QStringLiteral("table VELMICCONFIG is missing"));
+        if (!types)
+            r.error(place, QStringLiteral("table VLMCTYPEDOC is missing"));
+        if (types)
+            checkDocTypes(conn, r);
+        if (settings)
+            checkSlots(ctx, conn, count, limits, r);
+    } catch (const Error &e) {
+        r.error(place, e.message());
+    }
+    return r.findings;
+}
+
+} // namespace velmic

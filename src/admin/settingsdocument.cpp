@@ -1,0 +1,507 @@
+#include "admin/settingsdocument.h"
+#include "configdb/doctypeeditor.h"
+#include "configdb/slotsettings.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "settings/conndefs.h"
+#include "settings/generalrules.h"
+#include "settings/inifile.h"
+#include "settings/programsettings.h"
+#include "util/documentscan.h"
+#include "util/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <map>
+
+namespace velmic {
+
+namespace {
+
+struct DocType {
+    int key = 0; // VTD_KEY; 0 for one the document brings
+    int seq = 0;
+    QString titleTh, titleEn, prefix;
+    bool sameText(const DocType &o) const
+    {
+        return titleTh == o.titleTh && titleEn == o.titleEn && prefix == o.prefix;
+    }
+};
+
+struct Settings {
+    QString port, slotCount, countLogin;
+    std::map<int, SiteConfig> slotRows;
+    QList<DocType> docTypes;
+    QList<ConnectionDefinitions::Keys> definitions;
+};
+
+QString iniPath(const AppContext &ctx) { return ctx.path(QStringLiteral("velmic.ini")); }
+
+QString nullToEmpty(const QVariant &v) { return v.isNull() ? QString(QStringLiteral("")) : v.toString(); }
+
+QList<DocType> storedDocTypes(DbConnection &conn)
+{
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select VTD_KEY, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
+                               "order by VTD_SEQ, VTD_KEY")))
+        throwSqlError(q.lastError());
+    QList<DocType> types;
+    while (q.next())
+        types.append({q.value(0).toInt(), q.value(1).toInt(), nullToEmpty(q.value(2)), nullToEmpty(q.value(3)),
+                      nullToEmpty(q.value(4))});
+    return types;
+}
+
+std::map<int, SiteConfig> storedSlots(DbConnection &conn)
+{
+    QSqlQuery q(conn.db());
+    if (!q.exec(QStringLiteral("select VMC_SEQDB from VELMICCONFIG order by VMC_SEQDB")))
+        throwSqlError(q.lastError());
+    QList<int> numbers;
+    while (q.next())
+        numbers << q.value(0).toInt();
+    std::map<int, SiteConfig> slotRows;
+    SlotSettings rows(conn);
+    for (int n : std::as_const(numbers))
+        if (const std::optional<SiteConfig> row = rows.load(n))
+            slotRows[n] = *row;
+    return slotRows;
+}
+
+Settings readSettings(const AppContext &ctx, ConfigDatabase &configDb)
+{
+    Settings s;
+    const ProgramSettings program = ProgramSettingsFile(iniPath(ctx), ctx.connDefsPath).read();
+    s.port = QString::number(program.port);
+    s.slotCount = QString::number(program.slotCount);
+    s.countLogin = program.countLogin;
+    s.slotRows = storedSlots(configDb.connection());
+    s.docTypes = storedDocTypes(configDb.connection());
+    s.definitions = ConnectionDefinitions(ctx.connDefsPath).allKeys();
+    return s;
+}
+
+// Slot fields by their names in the document, in the row's column order.
+struct SlotField {
+    const char *name;
+    QString SiteConfig::*field;
+};
+const SlotField kSlotFields[] = {
+    {"database", &SiteConfig::dbName},         {"displayNameTh", &SiteConfig::displayName},
+    {"displayNameEn", &SiteConfig::displayNameEn}, {"documentFolder", &SiteConfig::positionDoc},
+    {"shortName", &SiteConfig::shortName},     {"pictureFolder", &SiteConfig::pathImg},
+    {"leaveLink", &SiteConfig::linkWebLeave},
+};
+
+bool isPassword(const QString &key) { return IniFile::namesMatch(key, u"Password"); }
+
+// A whole number of the document: a JSON number without a fraction, or a text.
+QString numberText(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    return v.toString();
+}
+
+QList<Change> docTypeChanges(const DocType *before, const DocType *after)
+{
+    const DocType &row = after ? *after : *before;
+    const QString place = QStringLiteral("VLMCTYPEDOC sequence %1").arg(row.seq);
+    QList<Change> changes;
+    auto add = [&](const char *item, const QString &was, const QString &now) {
+        if (was != now || was.isNull() != now.isNull())
+            changes << Change{place, QString::fromLatin1(item), was, now};
+    };
+    add("VTD_SEQ", before ? QString::number(before->seq) : QString(), after ? QString::number(after->seq) : QString());
+    add("VTD_DESC_TH", before ? before->titleTh : QString(), after ? after->titleTh : QString());
+    add("VTD_DESC_EN", before ? before->titleEn : QString(), after ? after->titleEn : QString());
+    add("VTD_TITLENAME", before ? before->prefix : QString(), after ? after->prefix : QString());
+    return changes;
+}
+
+const ConnectionDefinitions::Keys *findDefinition(const QList<ConnectionDefinitions::Keys> &in, const QString &name)
+{
+    for (const auto &d : in)
+        if (IniFile::namesMatch(d.name, name))
+            return &d;
+    return nullptr;
+}
+
+// Reads the document into settings; every problem goes to refusals.
+Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
+{
+    Settings s;
+    if (doc.value(u"format").toString() != kSettingsFormat
+        || doc.value(u"version").toInt(-1) != kSettingsFormatVersion) {
+        refusals << QStringLiteral("document: not a %1 document of version %2").arg(kSettingsFormat).arg(kSettingsFormatVersion);
+        return s;
+    }
+    const QJsonObject program = doc.value(u"program").toObject();
+    s.port = numberText(program.value(u"port"));
+    s.slotCount = numberText(program.value(u"slotCount"));
+    s.countLogin = program.value(u"failedLoginLimit").toString();
+
+    for (const QJsonValue &v : doc.value(u"slots").toArray()) {
+        const QJsonObject o = v.toObject();
+        const QJsonValue number = o.value(u"slot");
+        const int slot = number.toInt(0);
+        if (!number.isDouble() || slot < 1) {
+            refusals << QStringLiteral("slot %1: a slot number is a whole number from 1").arg(numberText(number));
+            continue;
+        }
+        if (s.slotRows.count(slot)) {
+            refusals << QStringLiteral("slot %1: listed twice").arg(slot);
+            continue;
+        }
+        SiteConfig c;
+        for (const SlotField &f : kSlotFields)
+            c.*f.field = o.value(QLatin1String(f.name)).toString(QStringLiteral(""));
+        s.slotRows[slot] = c;
+    }
+
+    QSet<int> seqs;
+    for (const QJsonValue &v : doc.value(u"documentTypes").toArray()) {
+        const QJsonObject o = v.toObject();
+        const QJsonValue seq = o.value(u"sequence");
+        DocType t{0, seq.toInt(0), o.value(u"titleTh").toString(QStringLiteral("")), o.value(u"titleEn").toString(QStringLiteral("")),
+                  o.value(u"prefix").toString(QStringLiteral(""))};
+        if (!seq.isDouble() || double(t.seq) != seq.toDouble()) {
+            refusals << QStringLiteral("document type %1: a sequence is a whole number").arg(numberText(seq));
+            continue;
+        }
+        if (seqs.contains(t.seq)) {
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeEditor::takenText(t.seq));
+            continue;
+        }
+        seqs.insert(t.seq);
+        s.docTypes.append(t);
+    }
+
+    for (const QJsonValue &v : doc.value(u"definitions").toArray()) {
+        const QJsonObject o = v.toObject();
+        ConnectionDefinitions::Keys def{o.value(u"name").toString(), {}};
+        for (const QJsonValue &pair : o.value(u"keys").toArray()) {
+            const QJsonArray kv = pair.toArray();
+            if (kv.size() != 2 || !kv.at(0).isString() || !kv.at(1).isString()) {
+                refusals << QStringLiteral("definition %1: each key is a pair of texts [key, value]").arg(def.name);
+                break;
+            }
+            def.keys.append({kv.at(0).toString(), kv.at(1).toString()});
+        }
+        if (findDefinition(s.definitions, def.name))
+            refusals << QStringLiteral("definition %1: listed twice").arg(def.name);
+        else
+            s.definitions.append(def);
+    }
+    return s;
+}
+
+void checkDefinition(const ConnectionDefinitions &defs, const QList<ConnectionDefinitions::Keys> &stored,
+                     const ConnectionDefinitions::Keys &def, QStringList &refusals)
+{
+    ConnectionDefinition d;
+    d.name = def.name;
+    for (const auto &[key, value] : def.keys) {
+        if (key.contains(u'=') || key.contains(u'\n') || key.contains(u'\r') || value.contains(u'\n')
+            || value.contains(u'\r') || isBlankCtl(key)) {
+            refusals << QStringLiteral("definition %1: key \"%2\" cannot be written to the file").arg(def.name, key);
+            return;
+        }
+        for (const QString &known : ConnectionDefinition::keys())
+            if (IniFile::namesMatch(known, key))
+                *d.field(known) = value;
+    }
+    const ConnectionDefinitions::Keys *existing = findDefinition(stored, def.name);
+    const QString why = defs.refusal(existing ? existing->name : QString(), d);
+    if (!why.isEmpty())
+        refusals << QStringLiteral("definition %1: %2").arg(def.name, why);
+}
+
+void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &wanted, QStringList &refusals)
+{
+    for (const StandardDocType &std : standardDocTypes()) {
+        auto it = std::find_if(wanted.docTypes.cbegin(), wanted.docTypes.cend(),
+                               [&](const DocType &t) { return t.seq == std.seq; });
+        if (it == wanted.docTypes.cend() || it->titleTh != std.titleTh || it->titleEn != std.titleEn
+            || it->prefix != std.prefix)
+            refusals << QStringLiteral("document type %1: %2").arg(std.seq).arg(DocTypeEditor::kStandardRow);
+    }
+    for (const DocType &t : wanted.docTypes) {
+        if (t.seq >= 1 && t.seq <= 5)
+            continue;
+        const QString place = QStringLiteral("document type %1: ").arg(t.seq);
+        if (isBlankCtl(t.titleTh))
+            refusals << place + DocTypeEditor::kNeedTitleTh;
+        if (isBlankCtl(t.titleEn))
+            refusals << place + DocTypeEditor::kNeedTitleEn;
+        if (isBlankCtl(t.prefix))
+            refusals << place + DocTypeEditor::kNeedPrefix;
+    }
+    // A type goes only when no document under wwwroot still carries its
+    // prefix, as the window asks; a command cannot ask, so it refuses.
+    for (const DocType &t : now.docTypes) {
+        if (t.seq >= 1 && t.seq <= 5)
+            continue;
+        if (std::any_of(wanted.docTypes.cbegin(), wanted.docTypes.cend(), [&](const DocType &w) { return w.seq == t.seq; }))
+            continue;
+        const QString place = QStringLiteral("document type %1 (prefix \"%2\"): ").arg(t.seq).arg(t.prefix);
+        if (trimCtl(t.prefix).isEmpty()) {
+            refusals << place + QStringLiteral("a type without a prefix is never deleted");
+            continue;
+        }
+        DocumentScan scan(ctx.path(QStringLiteral("wwwroot/")), t.prefix);
+        scan.run();
+        if (scan.result() == DocumentScan::Result::Found)
+            refusals << place + QStringLiteral("documents under wwwroot still carry its prefix, so it is not deleted");
+        else if (!scan.unreadableFolders().isEmpty())
+            refusals << place + QStringLiteral("folders that may hold its documents cannot be read: %1")
+                                    .arg(scan.unreadableFolders().join(QStringLiteral(", ")));
+    }
+}
+
+QList<Change> fileChanges(const AppContext &ctx, const Settings &now, const Settings &wanted, const GeneralNumbers &n)
+{
+    QList<Change> changes;
+    const IniFile ini(iniPath(ctx));
+    const QString place = QStringLiteral("velmic.ini [program]");
+    const std::pair<const char *, QString> program[] = {
+        {"Fileconfig", QDir::toNativeSeparators(ctx.connDefsPath)},
+        {"port", QString::number(n.port)},
+        {"DBCount", QString::number(n.slotCount)},
+        {"CountLogin", QString::number(n.countLogin)},
+    };
+    for (const auto &[key, value] : program) {
+        const QString k = QString::fromLatin1(key);
+        const QString was = ini.contains(QStringLiteral("program"), k) ? ini.value(QStringLiteral("program"), k) : QString();
+        if (was != value)
+            changes << Change{place, k, was, value};
+    }
+    const QString defsName = QFileInfo(ctx.connDefsPath).fileName();
+    for (const auto &def : wanted.definitions) {
+        if (ConnectionDefinitions::isProtected(def.name))
+            continue;
+        const auto *old = findDefinition(now.definitions, def.name);
+        const QString defPlace = QStringLiteral("%1 [%2]").arg(defsName, old ? old->name : def.name);
+        auto valueIn = [](const ConnectionDefinitions::Keys *d, const QString &key) -> QString {
+            if (d)
+                for (const auto &[k, v] : d->keys)
+                    if (IniFile::namesMatch(k, key))
+                        return v;
+            return {};
+        };
+        for (const auto &[key, value] : def.keys) {
+            const QString was = valueIn(old, key);
+            if (was != value || was.isNull())
+                changes << Change{defPlace, key, was, value, isPassword(key)};
+        }
+        if (old)
+            for (const auto &[key, value] : old->keys) {
+                const bool given = std::any_of(def.keys.cbegin(), def.keys.cend(),
+                                               [&](const auto &kv) { return IniFile::namesMatch(kv.first, key); });
+                if (!given && !isPassword(key))
+                    changes << Change{defPlace, key, value, QString(), false};
+            }
+    }
+    return changes;
+}
+
+} // namespace
+
+QJsonObject exportSettings(const AppContext &ctx, ConfigDatabase &configDb, bool withPasswords)
+{
+    const Settings s = readSettings(ctx, configDb);
+    QJsonArray slotRows;
+    for (const auto &[slot, c] : s.slotRows) {
+        QJsonObject o{{QStringLiteral("slot"), slot}};
+        for (const SlotField &f : kSlotFields)
+            o.insert(QLatin1String(f.name), c.*f.field);
+        slotRows.append(o);
+    }
+    QJsonArray types;
+    for (const DocType &t : s.docTypes)
+        types.append(QJsonObject{{QStringLiteral("sequence"), t.seq},
+                                 {QStringLiteral("titleTh"), t.titleTh},
+                                 {QStringLiteral("titleEn"), t.titleEn},
+                                 {QStringLiteral("prefix"), t.prefix}});
+    QJsonArray defs;
+    for (const auto &d : s.definitions) {
+        QJsonArray keys;
+        for (const auto &[key, value] : d.keys)
+            if (withPasswords || !isPassword(key))
+                keys.append(QJsonArray{key, value});
+        defs.append(QJsonObject{{QStringLiteral("name"), d.name}, {QStringLiteral("keys"), keys}});
+    }
+    return QJsonObject{
+        {QStringLiteral("format"), kSettingsFormat},
+        {QStringLiteral("version"), kSettingsFormatVersion},
+        {QStringLiteral("program"),
+         QJsonObject{{QStringLiteral("port"), s.port.toInt()},
+                     {QStringLiteral("slotCount"), s.slotCount.toInt()},
+                     {QStringLiteral("failedLoginLimit"), s.countLogin}}},
+        {QStringLiteral("slots"), slotRows},
+        {QStringLiteral("documentTypes"), types},
+        {QStringLiteral("definitions"), defs},
+    };
+}
+
+ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, const QJsonObject &document, bool dryRun)
+{
+    ImportOutcome out;
+    Settings wanted = parseDocument(document, out.refusals);
+    if (!out.refusals.isEmpty())
+        return out;
+    const Settings now = readSettings(ctx, configDb);
+    DbConnection &conn = configDb.connection();
+
+    // velmic.ini's values, as the window checks them.
+    GeneralNumbers numbers;
+    try {
+        if (const auto f = checkProgramValues(wanted.port, wanted.slotCount, wanted.countLogin))
+            out.refusals << QStringLiteral("velmic.ini: ") + f->message;
+        else
+            numbers = {strictToInt(wanted.port), strictToInt(wanted.slotCount), strictToInt(wanted.countLogin), 0};
+    } catch (const Error &e) {
+        out.refusals << QStringLiteral("velmic.ini: ") + e.message();
+    }
+
+    // The definitions: VLMCWEB is the tool's own and stays as it is.
+    const ConnectionDefinitions defs(ctx.connDefsPath);
+    QStringList known;
+    for (const auto &d : now.definitions)
+        known << d.name;
+    for (const auto &d : std::as_const(wanted.definitions)) {
+        if (ConnectionDefinitions::isProtected(d.name))
+            continue;
+        checkDefinition(defs, now.definitions, d, out.refusals);
+        known << d.name;
+    }
+
+    // Every slot through the general tab's own checks.
+    for (const auto &[slot, c] : wanted.slotRows) {
+        const QString place = QStringLiteral("slot %1: ").arg(slot);
+        if (numbers.slotCount > 0 && slot > numbers.slotCount) {
+            out.refusals << place + QStringLiteral("above the slot count %1").arg(numbers.slotCount);
+            continue;
+        }
+        GeneralTabInput in;
+        in.positionDoc = c.positionDoc;
+        in.port = wanted.port;
+        in.payrollChosen = std::any_of(known.cbegin(), known.cend(),
+                                       [&](const QString &n) { return IniFile::namesMatch(n, c.dbName); });
+        in.slotCount = wanted.slotCount;
+        in.slotChosen = true;
+        in.displayName = c.displayName;
+        in.displayNameEn = c.displayNameEn;
+        in.shortName = c.shortName;
+        in.pathImg = c.pathImg;
+        in.countLogin = wanted.countLogin;
+        try {
+            if (!in.payrollChosen && !isBlankCtl(c.dbName))
+                out.refusals << place + QStringLiteral("payroll definition \"%1\" not in %2")
+                                            .arg(c.dbName, QFileInfo(ctx.connDefsPath).fileName());
+            else if (const auto f = validateGeneralTab(in))
+                out.refusals << place + f->message;
+        } catch (const Error &e) {
+            out.refusals << place + e.message();
+        }
+    }
+    checkDocTypes(ctx, now, wanted, out.refusals);
+    if (!out.refusals.isEmpty())
+        return out;
+
+    // What changes, in the order it is written.
+    QList<Change> dbChanges;
+    for (const auto &[slot, c] : wanted.slotRows) {
+        auto it = now.slotRows.find(slot);
+        dbChanges += slotChanges(slot, it != now.slotRows.end() ? &it->second : nullptr, &c);
+    }
+    for (const auto &[slot, c] : now.slotRows)
+        if (slot > numbers.slotCount)
+            dbChanges += slotChanges(slot, &c, nullptr);
+    QList<DocType> removed;
+    QList<std::pair<DocType, DocType>> updated; // stored, wanted
+    QList<DocType> added;
+    for (const DocType &t : now.docTypes) {
+        auto it = std::find_if(wanted.docTypes.cbegin(), wanted.docTypes.cend(), [&](const DocType &w) { return w.seq == t.seq; });
+        if (it == wanted.docTypes.cend())
+            removed << t;
+        else if (!t.sameText(*it))
+            updated.append({t, *it});
+    }
+    for (const DocType &w : wanted.docTypes)
+        if (std::none_of(now.docTypes.cbegin(), now.docTypes.cend(), [&](const DocType &t) { return t.seq == w.seq; }))
+            added << w;
+    QList<Change> typeChanges;
+    for (const DocType &t : removed)
+        typeChanges += docTypeChanges(&t, nullptr);
+    for (const auto &[was, becomes] : updated)
+        typeChanges += docTypeChanges(&was, &becomes);
+    for (const DocType &t : added)
+        typeChanges += docTypeChanges(nullptr, &t);
+    out.changes = dbChanges + typeChanges + fileChanges(ctx, now, wanted, numbers);
+    if (dryRun || out.changes.isEmpty())
+        return out;
+
+    // The database part: one transaction, recorded once it is committed.
+    {
+        HeldChanges held;
+        QSqlDatabase db = conn.db();
+        if (!db.transaction())
+            throwSqlError(db.lastError());
+        try {
+            SlotSettings rows(conn);
+            for (const auto &[slot, c] : wanted.slotRows) {
+                auto it = now.slotRows.find(slot);
+                if (it == now.slotRows.end() || slotChanges(slot, &it->second, &c).size() > 0)
+                    rows.save(slot, c);
+            }
+            rows.deleteSlotsAbove(numbers.slotCount);
+            auto run = [&](const QString &sql, const QVariantList &values) {
+                QSqlQuery q(db);
+                if (!q.prepare(sql))
+                    throwSqlError(q.lastError());
+                for (const QVariant &v : values)
+                    q.addBindValue(v);
+                if (!q.exec())
+                    throwSqlError(q.lastError());
+            };
+            for (const DocType &t : std::as_const(removed))
+                run(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"), {t.key});
+            for (const auto &[was, becomes] : std::as_const(updated))
+                run(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_TH = ?, VTD_DESC_EN = ?, VTD_TITLENAME = ? "
+                                   "where VTD_KEY = ?"),
+                    {becomes.titleTh, becomes.titleEn, becomes.prefix, was.key});
+            for (const DocType &t : std::as_const(added))
+                run(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                   "values (?, ?, ?, ?)"),
+                    {t.seq, t.titleTh, t.titleEn, t.prefix});
+            recordChanges(typeChanges);
+            if (!db.commit())
+                throwSqlError(db.lastError());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        held.commit();
+    }
+    QList<ConnectionDefinitions::Keys> toWrite;
+    for (const auto &d : std::as_const(wanted.definitions))
+        if (!ConnectionDefinitions::isProtected(d.name))
+            toWrite << d;
+    ConnectionDefinitions(ctx.connDefsPath).replaceKeys(toWrite);
+    ProgramSettingsFile(iniPath(ctx), ctx.connDefsPath).write(numbers.port, numbers.slotCount, numbers.countLogin);
+    for (const auto &[slot, c] : wanted.slotRows)
+        forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(c.positionDoc));
+    return out;
+}
+
+} // namespace velmic

@@ -1,0 +1,463 @@
+// The administration commands (check, export, import, restore) run as the
+// real executable on real program folders and Firebird databases, and the
+// record each save leaves in the system log, read from a socket of the test's.
+#include "configdb/configdb.h"
+#include "configdb/slotsettings.h"
+#include "settings/inifile.h"
+#include "settings/programsettings.h"
+#include "support/childprocess.h"
+#include "support/dbcheck.h"
+#include "support/progdir.h"
+#include "support/sharedconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+using namespace velmic;
+
+namespace {
+
+int counter = 0;
+
+const char *const kTypesSql = "select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC order by VTD_SEQ";
+const char *const kSlotsSql = "select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
+                              "VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE from VELMICCONFIG order by VMC_SEQDB";
+
+// A unix datagram socket standing in for the system log, read all the time
+// as a log daemon reads it (its queue holds only a few lines).
+class LogSocket {
+public:
+    LogSocket()
+    {
+        m_path = QFile::encodeName(m_dir.path() + QStringLiteral("/log"));
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, m_path.constData(), size_t(m_path.size()));
+        ::bind(m_fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+        const timeval tick{0, 50000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+        m_reader = std::thread([this] {
+            char buf[65536];
+            while (!m_stop) {
+                const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+                if (n > 0) {
+                    const std::lock_guard lock(m_mutex);
+                    m_lines << QString::fromUtf8(buf, n);
+                }
+            }
+        });
+    }
+    ~LogSocket()
+    {
+        m_stop = true;
+        m_reader.join();
+        ::close(m_fd);
+    }
+    QByteArray env() const { return "VELMIC_SYSLOG_SOCKET=" + m_path; }
+    // What arrived since the last call; a child has ended before this is asked.
+    QStringList lines()
+    {
+        QThread::msleep(100);
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    QStringList m_lines;
+    std::thread m_reader;
+};
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+// A program folder as a healthy set-up leaves it: the configuration database
+// made by a start, a payroll database PAYROLL with its definition, velmic.ini
+// with two slots and both slots' rows, the document folder Docs, type 6.
+struct Setup {
+    TempProgramDir p;
+    QString exe = p.installExecutable();
+    LogSocket log;
+
+    Setup()
+    {
+        {
+            ConfigDatabase db(p.context(), QStringLiteral("tst_admin_%1").arg(++counter));
+            db.open();
+            db.ensureTables();
+            db.seedStandardDocTypes();
+            addPayroll(p);
+            ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 2, 5);
+            SlotSettings rows(db.connection());
+            for (int slot : {1, 2})
+                rows.save(slot, SiteConfig{QStringLiteral("PAYROLL"), QStringLiteral("บริษัท หนึ่ง %1").arg(slot),
+                                           QStringLiteral("One Co %1").arg(slot), QStringLiteral("Docs"),
+                                           QStringLiteral("ONE"), QStringLiteral("/srv/img"), QString()});
+        }
+        db().exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                 "values (6, 'หก', 'Six', 'SIX')"));
+        log.lines();
+    }
+
+    DbCheck db() const { return DbCheck(p.configDbPath()); }
+    QString ini() const { return p.programDir() + QStringLiteral("velmic.ini"); }
+
+    Run run(const QStringList &args, const QString &stdinPath = {}) const
+    {
+        Child c(exe, args, {log.env()}, stdinPath);
+        const Ended e = c.wait(60000);
+        return {e.byExit ? e.code : -1, QString::fromUtf8(c.out()), QString::fromUtf8(c.err())};
+    }
+
+    // Everything an import may change: both files and both tables.
+    QStringList state() const
+    {
+        DbCheck check = db();
+        return QStringList{QString::fromUtf8(TempProgramDir::readFile(ini())),
+                           QString::fromUtf8(TempProgramDir::readFile(p.connDefsPath()))}
+            + check.rows(QString::fromLatin1(kTypesSql)) + check.rows(QString::fromLatin1(kSlotsSql));
+    }
+
+    QJsonObject exported(const QStringList &more = {}) const
+    {
+        const Run r = run(QStringList{QStringLiteral("export")} + more);
+        if (r.code != 0)
+            qWarning("export: %s", qPrintable(r.err));
+        return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+
+    QString write(const QJsonObject &doc) const
+    {
+        const QString path = p.root() + QStringLiteral("doc-%1.json").arg(++counter);
+        TempProgramDir::writeFile(path, QJsonDocument(doc).toJson());
+        return path;
+    }
+};
+
+void setSlotField(QJsonObject &doc, int index, const QString &field, const QJsonValue &value)
+{
+    QJsonArray rows = doc[QStringLiteral("slots")].toArray();
+    QJsonObject s = rows[index].toObject();
+    s[field] = value;
+    rows[index] = s;
+    doc[QStringLiteral("slots")] = rows;
+}
+
+void setProgram(QJsonObject &doc, const QString &field, const QJsonValue &value)
+{
+    QJsonObject program = doc[QStringLiteral("program")].toObject();
+    program[field] = value;
+    doc[QStringLiteral("program")] = program;
+}
+
+QJsonObject withoutConfigDb(QJsonObject doc)
+{
+    QJsonArray defs;
+    for (const QJsonValue &d : doc[QStringLiteral("definitions")].toArray())
+        if (d.toObject()[QStringLiteral("name")].toString() != QStringLiteral("VLMCWEB"))
+            defs.append(d);
+    doc[QStringLiteral("definitions")] = defs;
+    return doc;
+}
+
+} // namespace
+
+class TestAdmin : public QObject {
+    Q_OBJECT
+private slots:
+    void checkOnAHealthySetUpChangesNothing()
+    {
+        Setup s;
+        const QStringList before = s.state();
+        const QFileInfo defs(s.p.connDefsPath());
+        const QDateTime stamp = defs.lastModified();
+        const Run r = s.run({QStringLiteral("check")});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QVERIFY2(!r.out.contains(QStringLiteral("ERROR")), qPrintable(r.out));
+        QVERIFY(r.out.endsWith(QStringLiteral("configuration is ok\n")));
+        QCOMPARE(s.state(), before);
+        QCOMPARE(QFileInfo(s.p.connDefsPath()).lastModified(), stamp); // not even the registration
+        const Run json = s.run({QStringLiteral("check"), QStringLiteral("--json")});
+        QCOMPARE(json.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("ok")].toBool(), true);
+    }
+
+    void checkNamesEachBrokenItem_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("port") << "port" << "ERROR velmic.ini: Port ต้องมากกว่า 0";
+        QTest::newRow("definition") << "definition"
+                                    << "ERROR slot 2: payroll definition \"PAY3\" not in FDConnectionDefs.ini";
+        QTest::newRow("driver") << "driver" << "ERROR slot 2: payroll definition \"NODRV\" names no DriverID";
+        QTest::newRow("folder") << "folder" << "ERROR slot 2: document folder \"Gone\" does not exist under wwwroot";
+        QTest::newRow("payroll") << "payroll" << "ERROR slot 1: cannot connect to payroll database \"PAYROLL\"";
+        QTest::newRow("no row") << "row" << "ERROR slot 2: no settings saved for it";
+        QTest::newRow("others read") << "mode" << "ERROR FDConnectionDefs.ini: readable by every user";
+        QTest::newRow("registration") << "registration" << "ERROR FDConnectionDefs.ini: VLMCWEB points at";
+        QTest::newRow("standard type") << "standard" << "ERROR document type 1: a standard type was changed";
+        QTest::newRow("two sixes") << "twice" << "ERROR document type 6: the sequence is used by more than one type";
+        QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: the prefix is empty";
+        QTest::newRow("no database") << "database" << "ERROR configuration database: the configuration database";
+    }
+
+    void checkNamesEachBrokenItem()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, finding);
+        Setup s;
+        auto defsPlus = [&](const QByteArray &more) {
+            TempProgramDir::writeFile(s.p.connDefsPath(), TempProgramDir::readFile(s.p.connDefsPath()) + more);
+        };
+        auto slot2 = [&](const QString &set) {
+            QVERIFY(s.db().exec(QStringLiteral("update VELMICCONFIG set %1 where VMC_SEQDB = 2").arg(set)));
+        };
+        if (broken == u"port")
+            TempProgramDir::writeFile(s.ini(), "[program]\r\nport=0\r\nDBCount=2\r\nCountLogin=5\r\n");
+        else if (broken == u"definition")
+            slot2(QStringLiteral("VMC_DBNAME = 'PAY3'"));
+        else if (broken == u"driver") {
+            defsPlus("[NODRV]\r\nDatabase=/x.fdb\r\n");
+            slot2(QStringLiteral("VMC_DBNAME = 'NODRV'"));
+        } else if (broken == u"folder")
+            slot2(QStringLiteral("VMC_POSITIONDOC = 'Gone'"));
+        else if (broken == u"payroll")
+            QFile::remove(s.p.root() + QStringLiteral("payroll/PAY.fdb"));
+        else if (broken == u"row")
+            QVERIFY(s.db().exec(QStringLiteral("delete from VELMICCONFIG where VMC_SEQDB = 2")));
+        else if (broken == u"mode")
+            QFile::setPermissions(s.p.connDefsPath(), QFile::permissions(s.p.connDefsPath()) | QFile::ReadOther);
+        else if (broken == u"registration") {
+            QByteArray defs = TempProgramDir::readFile(s.p.connDefsPath());
+            defs.replace(QFile::encodeName(s.p.configDbPath()), "/elsewhere/VLMCWEB.fdb");
+            TempProgramDir::writeFile(s.p.connDefsPath(), defs);
+        } else if (broken == u"standard")
+            QVERIFY(s.db().exec(QStringLiteral("update VLMCTYPEDOC set VTD_TITLENAME = 'X' where VTD_SEQ = 1")));
+        else if (broken == u"twice")
+            QVERIFY(s.db().exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
+                                               "VTD_TITLENAME) values (6, 'a', 'b', 'C')")));
+        else if (broken == u"prefix")
+            QVERIFY(s.db().exec(QStringLiteral("update VLMCTYPEDOC set VTD_TITLENAME = ' ' where VTD_SEQ = 6")));
+        else if (broken == u"database")
+            QFile::rename(s.p.configDbPath(), s.p.configDbPath() + QStringLiteral(".away"));
+        const QStringList before = broken == u"database" ? QStringList() : s.state();
+        const Run r = s.run({QStringLiteral("check")});
+        QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1\n%2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(r.out.contains(finding), qPrintable(r.out));
+        if (broken != u"database")
+            QCOMPARE(s.state(), before);
+    }
+
+    // A payroll server that never answers holds one slot up to the bound;
+    // the others are checked meanwhile, not after it.
+    void aSilentPayrollServerIsBoundedByTheTimeout()
+    {
+        Setup s;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TempProgramDir::writeFile(s.p.connDefsPath(), TempProgramDir::readFile(s.p.connDefsPath())
+                                                          + QStringLiteral("[SILENT]\r\nDriverID=FB\r\nServer=127.0.0.1/%1"
+                                                                           "\r\nDatabase=x\r\nUser_Name=u\r\nPassword=p\r\n")
+                                                                .arg(silent.serverPort())
+                                                                .toUtf8());
+        QVERIFY(s.db().exec(QStringLiteral("update VELMICCONFIG set VMC_DBNAME = 'SILENT' where VMC_SEQDB = 2")));
+        QElapsedTimer t;
+        t.start();
+        const Run r = s.run({QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("2")});
+        const qint64 took = t.elapsed();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("ERROR slot 2: payroll database \"SILENT\" did not answer within 2 s")),
+                 qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("slot 1")), qPrintable(r.out));
+        QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    }
+
+    void exportImportIntoAFreshFolderGivesTheSameDocument()
+    {
+        Setup s;
+        const QJsonObject first = s.exported();
+        QCOMPARE(first[QStringLiteral("format")].toString(), QStringLiteral("configvelmic-settings"));
+        QCOMPARE(first[QStringLiteral("slots")].toArray().size(), 2);
+        QCOMPARE(first[QStringLiteral("documentTypes")].toArray().size(), 6);
+
+        TempProgramDir fresh;
+        fresh.installExecutable();
+        {
+            ConfigDatabase db(fresh.context(), QStringLiteral("tst_admin_%1").arg(++counter));
+            db.open();
+            db.ensureTables();
+            db.seedStandardDocTypes();
+        }
+        Child in(fresh.programDir() + QStringLiteral("ConfigVelmic"), {QStringLiteral("import"), s.write(first)},
+                 {s.log.env()});
+        const Ended e = in.wait(60000);
+        QVERIFY2(e.byExit && e.code == 0, qPrintable(QStringLiteral("%1 %2: %3 %4").arg(e.byExit).arg(e.code).arg(QString::fromUtf8(in.out()), QString::fromUtf8(in.err()))));
+        Child again(fresh.programDir() + QStringLiteral("ConfigVelmic"), {QStringLiteral("export")}, {s.log.env()});
+        again.wait(60000);
+        const QJsonObject second = QJsonDocument::fromJson(again.out()).object();
+        QCOMPARE(withoutConfigDb(second), withoutConfigDb(first));
+        QVERIFY(QFileInfo(fresh.programDir() + QStringLiteral("wwwroot/Docs")).isDir());
+    }
+
+    void passwordsAreLeftOutUnlessAskedForAndThenOwnerOnly()
+    {
+        Setup s;
+        TempProgramDir::writeFile(s.p.connDefsPath(), TempProgramDir::readFile(s.p.connDefsPath())
+                                                          + "[SECRET]\r\nDriverID=FB\r\nDatabase=/x.fdb\r\nPassword=s3cret\r\n");
+        QVERIFY(!s.run({QStringLiteral("export")}).out.contains(QStringLiteral("s3cret")));
+        const QString file = s.p.root() + QStringLiteral("with.json");
+        QCOMPARE(s.run({QStringLiteral("export"), QStringLiteral("-o"), file, QStringLiteral("--with-passwords")}).code, 0);
+        QVERIFY(TempProgramDir::readFile(file).contains("s3cret"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+
+        // Imported without its password, a definition keeps the one it has.
+        QJsonObject doc = s.exported();
+        QVERIFY(s.run({QStringLiteral("import"), s.write(doc)}).code == 0);
+        QCOMPARE(IniFile(s.p.connDefsPath()).value(QStringLiteral("SECRET"), QStringLiteral("Password")), QStringLiteral("s3cret"));
+    }
+
+    // The same list of changes either way; the dry run changes no byte and no
+    // row; the real run changes them and records each in the system log,
+    // passwords never shown.
+    void dryRunAndRealRunPrintTheSameChanges()
+    {
+        Setup s;
+        QJsonObject doc = s.exported();
+        setProgram(doc, QStringLiteral("port"), 8081);
+        setSlotField(doc, 1, QStringLiteral("displayNameEn"), QStringLiteral("Two Co"));
+        QJsonArray types = doc[QStringLiteral("documentTypes")].toArray();
+        types.append(QJsonObject{{QStringLiteral("sequence"), 7}, {QStringLiteral("titleTh"), QStringLiteral("เจ็ด")},
+                                 {QStringLiteral("titleEn"), QStringLiteral("Seven")},
+                                 {QStringLiteral("prefix"), QStringLiteral("SEVEN")}});
+        doc[QStringLiteral("documentTypes")] = types;
+        QJsonArray defs = doc[QStringLiteral("definitions")].toArray();
+        defs.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("PAY2")},
+                                {QStringLiteral("keys"), QJsonArray{QJsonArray{QStringLiteral("DriverID"), QStringLiteral("FB")},
+                                                                    QJsonArray{QStringLiteral("Database"), QStringLiteral("/p2.fdb")},
+                                                                    QJsonArray{QStringLiteral("Password"), QStringLiteral("hidden-pw")}}}});
+        doc[QStringLiteral("definitions")] = defs;
+        const QString path = s.write(doc);
+
+        const QStringList before = s.state();
+        const Run dry = s.run({QStringLiteral("import"), path, QStringLiteral("--dry-run")});
+        QVERIFY2(dry.code == 0, qPrintable(dry.err));
+        QCOMPARE(s.state(), before);
+        QVERIFY(s.log.lines().isEmpty());
+
+        const Run real = s.run({QStringLiteral("import"), path});
+        QVERIFY2(real.code == 0, qPrintable(real.err));
+        const auto changeLines = [](const QString &out) { return out.split(u'\n').mid(0, out.count(u'\n') - 1); };
+        QCOMPARE(changeLines(real.out), changeLines(dry.out));
+        for (const QString &expected :
+             {QStringLiteral("velmic.ini [program] port: \"8080\" -> \"8081\""),
+              QStringLiteral("VELMICCONFIG slot 2 VMC_DISPLAYNAME_EN: \"One Co 2\" -> \"Two Co\""),
+              QStringLiteral("VLMCTYPEDOC sequence 7 VTD_TITLENAME: (none) -> \"SEVEN\""),
+              QStringLiteral("FDConnectionDefs.ini [PAY2] Password: set")})
+            QVERIFY2(real.out.contains(expected), qPrintable(expected + u'\n' + real.out));
+        QVERIFY(!real.out.contains(QStringLiteral("hidden-pw")));
+        QVERIFY(s.state() != before);
+        QCOMPARE(s.db().rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 7")),
+                 QStringList{QStringLiteral("SEVEN")});
+
+        const QStringList log = s.log.lines();
+        const QString all = log.join(u'\n');
+        QVERIFY2(all.contains(QStringLiteral("configvelmic[")), qPrintable(all));
+        for (const QString &expected :
+             {QStringLiteral("velmic.ini [program] port: \"8080\" -> \"8081\""),
+              QStringLiteral("VELMICCONFIG slot 2 VMC_DISPLAYNAME_EN: \"One Co 2\" -> \"Two Co\""),
+              QStringLiteral("VLMCTYPEDOC sequence 7 VTD_TITLENAME: (none) -> \"SEVEN\""),
+              QStringLiteral("FDConnectionDefs.ini [PAY2] Password: set")})
+            QVERIFY2(all.contains(expected), qPrintable(expected + u'\n' + all));
+        QVERIFY(!all.contains(QStringLiteral("hidden-pw")));
+        for (const QString &line : log)
+            QVERIFY2(line.startsWith(QStringLiteral("<13>")) && line.contains(QStringLiteral(" user=")), qPrintable(line));
+    }
+
+    void aDocumentThatBreaksARuleIsRefusedWholeAndChangesNothing()
+    {
+        Setup s;
+        // A document still carries type 6's prefix: it may not go.
+        TempProgramDir::writeFile(s.p.programDir() + QStringLiteral("wwwroot/Docs/2566/01/2566_SIX_001.pdf"), "%PDF");
+        QJsonObject doc = s.exported();
+        setProgram(doc, QStringLiteral("port"), 0);
+        setSlotField(doc, 0, QStringLiteral("database"), QStringLiteral("PAY9"));
+        setSlotField(doc, 1, QStringLiteral("shortName"), QStringLiteral(" "));
+        QJsonArray types = doc[QStringLiteral("documentTypes")].toArray();
+        QJsonObject first = types[0].toObject();
+        first[QStringLiteral("prefix")] = QStringLiteral("CHANGED");
+        types[0] = first;
+        types.removeAt(5); // 6
+        types.append(QJsonObject{{QStringLiteral("sequence"), 8}, {QStringLiteral("titleTh"), QStringLiteral("แปด")},
+                                 {QStringLiteral("titleEn"), QStringLiteral("Eight")}, {QStringLiteral("prefix"), QString()}});
+        doc[QStringLiteral("documentTypes")] = types;
+        const QStringList before = s.state();
+        const Run r = s.run({QStringLiteral("import"), s.write(doc)});
+        QCOMPARE(r.code, 1);
+        for (const QString &reason :
+             {QStringLiteral("REFUSED velmic.ini: Port ต้องมากกว่า 0"),
+              QStringLiteral("REFUSED slot 1: payroll definition \"PAY9\" not in FDConnectionDefs.ini"),
+              QStringLiteral("REFUSED document type 1: เป็นค่ามาตรฐานของโปรแกรม"),
+              QStringLiteral("REFUSED document type 8: กรุณาระบุ อักษรนำหน้าเอกสาร"),
+              QStringLiteral("REFUSED document type 6 (prefix \"SIX\"): documents under wwwroot still carry its prefix")})
+            QVERIFY2(r.err.contains(reason), qPrintable(reason + u'\n' + r.err));
+        QCOMPARE(s.state(), before);
+        QVERIFY(s.log.lines().isEmpty());
+
+        const Run notJson = s.run({QStringLiteral("import"), s.exe});
+        QCOMPARE(notJson.code, 1);
+        QCOMPARE(s.state(), before);
+    }
+
+    void restorePutsThePreviousVersionBack()
+    {
+        Setup s;
+        const QByteArray before = TempProgramDir::readFile(s.ini());
+        ProgramSettingsFile(s.ini(), s.p.connDefsPath()).write(9090, 2, 5);
+        QVERIFY(TempProgramDir::readFile(s.ini()).contains("port=9090"));
+        const Run r = s.run({QStringLiteral("restore"), QStringLiteral("velmic.ini")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("velmic.ini [program] port: \"9090\" -> \"8080\"")), qPrintable(r.out));
+        QCOMPARE(TempProgramDir::readFile(s.ini()), before);
+        // The restore is a save too: the version it replaced can come back.
+        QVERIFY(TempProgramDir::readFile(s.ini() + QStringLiteral(".previous")).contains("port=9090"));
+        QVERIFY(s.log.lines().join(u'\n').contains(QStringLiteral("port: \"9090\" -> \"8080\"")));
+
+        QCOMPARE(s.run({QStringLiteral("restore"), QStringLiteral("nothing")}).code, 2);
+    }
+
+    void usageErrorsExitTwo()
+    {
+        Setup s;
+        QCOMPARE(s.run({QStringLiteral("check"), QStringLiteral("--bogus")}).code, 2);
+        QCOMPARE(s.run({QStringLiteral("import")}).code, 2);
+        const Run help = s.run({QStringLiteral("--help")});
+        for (const char *command : {"check", "export", "import", "restore"})
+            QVERIFY(help.out.contains(QLatin1String(command)));
+    }
+
+};
+
+QTEST_GUILESS_MAIN(TestAdmin)
+#include "tst_admin.moc"
