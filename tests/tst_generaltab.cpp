@@ -140,7 +140,8 @@ private slots:
         GeneralTabInput in{QStringLiteral("Docs"), QStringLiteral("80"), true, QStringLiteral("2"), true,
                            QStringLiteral("ไทย"), QStringLiteral("Eng"), QStringLiteral("ABC"), QStringLiteral("/img"),
                            QStringLiteral("5"), QStringLiteral("ฐานข้อมูลที่"), QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"),
-                           QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน")};
+                           QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"),
+                           QStringLiteral("2"), QStringLiteral("PAYROLL"), QString()};
         QString *texts[] = {&in.positionDoc, &in.port, &in.slotCount, &in.displayName, &in.displayNameEn,
                             &in.shortName, &in.pathImg, &in.countLogin};
         const char *names[] = {"positionDoc", "port", "slotCount", "displayName", "displayNameEn", "shortName",

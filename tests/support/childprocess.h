@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,12 +38,19 @@ public:
             argv << a.data();
         argv << nullptr;
         QByteArrayList envBytes;
+        // A variable the test sets replaces the inherited one (the first of
+        // a name is the one a program reads).
+        auto setByTest = [&](const QByteArray &e) {
+            return std::any_of(extraEnv.cbegin(), extraEnv.cend(), [&](const QByteArray &x) {
+                return e.startsWith(x.left(x.indexOf('=') + 1));
+            });
+        };
         for (char **e = environ; *e; ++e)
             // Without FIREBIRD_LOCK the tool keeps the engine's lock files in
             // its own program folder: a child killed while it holds the
             // engine's shared lock table cannot hang other tests' engines.
             if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM=") && !QByteArray(*e).startsWith("DISPLAY=")
-                && !QByteArray(*e).startsWith("FIREBIRD_LOCK="))
+                && !QByteArray(*e).startsWith("FIREBIRD_LOCK=") && !setByTest(QByteArray(*e)))
                 envBytes << QByteArray(*e);
         envBytes << extraEnv;
         QList<char *> envp;
