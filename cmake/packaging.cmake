@@ -26,9 +26,11 @@ install(PROGRAMS scripts/setup-server.sh DESTINATION usr/sbin RENAME configvelmi
 install(FILES packaging/configvelmic.desktop DESTINATION usr/share/applications ${_pkg})
 install(FILES resources/configvelmic.svg DESTINATION usr/share/icons/hicolor/scalable/apps ${_pkg})
 
-configure_file(packaging/postinst.in "${CMAKE_BINARY_DIR}/debian/postinst" @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                WORLD_READ WORLD_EXECUTE)
+foreach(_script postinst postrm)
+  configure_file(packaging/${_script}.in "${CMAKE_BINARY_DIR}/debian/${_script}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME configvelmic)
@@ -52,6 +54,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # The server that lets the running service share the configuration database
 # (configvelmic-setup-server); without it the tool opens its file alone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/debian/postinst;${CMAKE_BINARY_DIR}/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

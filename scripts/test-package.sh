@@ -77,7 +77,9 @@ check "five standard document types (found '$count')" test "$count" = 5
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq configvelmic >/dev/null
 check "program removed" test ! -e /opt/configvelmic/ConfigVelmic
 check "database kept after remove" test -f "$state/data/VLMCWEB.fdb"
-"${as_root[@]}" dpkg --purge configvelmic >/dev/null 2>&1
+purged=$("${as_root[@]}" dpkg --purge configvelmic 2>&1)
+check "purge says what it keeps" grep -q "Kept" <<<"$purged"
+check "purge names the definitions file" grep -qF "$defs" <<<"$purged"
 check "database kept after purge" test -f "$state/data/VLMCWEB.fdb"
 check "definitions kept after purge" grep -qi '^\[VLMCWEB\]' "$defs"
 echo "test-package: passed"

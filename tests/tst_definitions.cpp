@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTcpServer>
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -469,8 +470,10 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(p.connDefsPath()).constData(), 0640) == 0);
         ConnectionDefinitions defs(p.connDefsPath());
         defs.remove(QStringLiteral("payroll"), defs.read(QStringLiteral("payroll")));
-        QCOMPARE(defsOf(p), QByteArray("; definitions\r\n\r\n[VLMCWEB]\r\nDriverID=FB\r\n\r\n; the branch office\r\n"
-                                             "[SQLPAY]\r\nDriverID=MSSQL\r\n"));
+        // The comment above its header belongs to the section above, as the
+        // profile functions see it: it stays.
+        QCOMPARE(defsOf(p), QByteArray("; definitions\r\n\r\n[VLMCWEB]\r\nDriverID=FB\r\n\r\n; the old payroll\r\n"
+                                       "; the branch office\r\n[SQLPAY]\r\nDriverID=MSSQL\r\n"));
         QCOMPARE(defs.names(), (QStringList{"VLMCWEB", "SQLPAY"}));
         QCOMPARE(modeOf(p.connDefsPath()), mode_t(0640));
     }
@@ -813,6 +816,26 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("ฐานข้อมูลเงินเดือน"));
     }
 
+    // Enter on a selected definition opens it, as a double-click does.
+    void enterOpensTheSelectedDefinition()
+    {
+        Setup s;
+        s.start();
+        DefinitionsDialog *d = s.openDialog();
+        QVERIFY(d);
+        // Selected as a screen reader selects: the cursor is not moved.
+        d->definitionList->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        d->definitionList->clearSelection();
+        d->definitionList->findItems(QStringLiteral("PAYROLL"), Qt::MatchExactly).first()->setSelected(true);
+        d->definitionList->setFocus();
+        QTest::keyClick(d->definitionList, Qt::Key_Return);
+        QPointer<DefinitionForm> form = d->openForm();
+        QVERIFY(form);
+        QCOMPARE(form->nameEdit->text(), QStringLiteral("PAYROLL"));
+        form->cancelButton->click();
+        QTRY_VERIFY(!form);
+    }
+
     void dialogListsInFileOrderAndProtectsVlmcweb()
     {
         Setup s;
@@ -967,6 +990,11 @@ private slots:
         }
         QCOMPARE(captions, (QStringList{"ชื่อ", "ชนิดฐานข้อมูล", "เซิร์ฟเวอร์", "ฐานข้อมูล", "ชื่อผู้ใช้งาน", "รหัสลับ"}));
         QCOMPARE(itemTexts(form->kindList), (QStringList{"SQL Server", "Firebird"}));
+        // A screen reader hears the list by its label, the choice as its value.
+        QAccessibleInterface *kind = QAccessible::queryAccessibleInterface(form->kindList);
+        QVERIFY(kind);
+        QCOMPARE(kind->text(QAccessible::Name), QStringLiteral("ชนิดฐานข้อมูล"));
+        QCOMPARE(kind->text(QAccessible::Value), form->kindList->currentText());
         QCOMPARE(form->osAuthentBox->accessibleName().isEmpty() ? form->osAuthentBox->text() : form->osAuthentBox->accessibleName(),
                  QStringLiteral("เข้าระบบด้วยบัญชีผู้ใช้ของระบบปฏิบัติการ"));
         QVERIFY(!form->databaseFileButton->accessibleName().isEmpty());
@@ -1021,7 +1049,9 @@ private slots:
         form->testButton->click();
         QVERIFY(form->testPanel->isVisibleTo(form));
         QCOMPARE(form->testPanel->waitLabel->text(), QStringLiteral("กำลังเชื่อมต่อ..."));
-        QCOMPARE(form->testPanel->cancelButton->text(), QStringLiteral("ยกเลิก"));
+        // Two buttons, two captions: stop waiting, close the form.
+        QCOMPARE(form->testPanel->cancelButton->text(), QStringLiteral("หยุดรอ"));
+        QCOMPARE(form->cancelButton->text(), QStringLiteral("ยกเลิก"));
         QVERIFY(!form->testButton->isEnabled());
         // The form takes typing while the server keeps silent.
         QTest::keyClicks(form->userNameEdit, QStringLiteral("sa"));

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -277,6 +278,34 @@ private slots:
         f.typeInto(f.rowOf(6), 0, QStringLiteral("40"));
         QCOMPARE(f.model()->index(f.list().currentRow(), 1).data(Qt::BackgroundRole).value<QColor>(),
                  QColor(Qt::white));
+    }
+
+    // Under a dark desktop theme (light text on dark fields) the rows keep
+    // their light backgrounds and their text stays dark: read off the screen.
+    void rowsStayReadableUnderADarkTheme()
+    {
+        const QPalette before = QApplication::palette();
+        auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette dark = before;
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        QApplication::setPalette(dark);
+        Fixture f;
+        for (const int seq : {1, 6}) { // a standard row and another; neither is the current one
+            const int row = f.rowOf(seq);
+            QVERIFY(row != f.current().x());
+            const QImage cell = f.grid()->viewport()->grab(f.grid()->visualRect(f.model()->index(row, 1))).toImage();
+            int darkPixels = 0, lightPixels = 0;
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x) {
+                    const int gray = qGray(cell.pixel(x, y));
+                    darkPixels += gray < 90;
+                    lightPixels += gray > 200;
+                }
+            QVERIFY2(darkPixels > 20, qPrintable(QStringLiteral("row %1: %2 dark pixels").arg(seq).arg(darkPixels)));
+            QVERIFY(lightPixels > darkPixels); // the background is still light
+        }
     }
 
     void typingIntoAStandardRowDoesNothing_data()

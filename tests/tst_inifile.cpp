@@ -615,8 +615,10 @@ void IniFileTest::operations_data()
     row("a comment right above the next header stays with it",
         "[s]\r\nk=1\r\n; old k=0\r\n\r\n; branch 2\r\n;  its payroll\r\n[b]\r\ny=2\r\n", {"removeSection|s"},
         "; branch 2\r\n;  its payroll\r\n[b]\r\ny=2\r\n");
-    row("a comment right above the header goes with it", "[a]\r\nx=1\r\n\r\n; about s\r\n[s]\r\nk=1\r\n[b]\r\n",
-        {"removeSection|s"}, "[a]\r\nx=1\r\n\r\n[b]\r\n");
+    // A line above a header belongs to the section above it: the profile
+    // functions keep it.
+    row("a comment right above the header stays", "[a]\r\nx=1\r\n\r\n; about s\r\n[s]\r\nk=1\r\n[b]\r\n",
+        {"removeSection|s"}, "[a]\r\nx=1\r\n\r\n; about s\r\n[b]\r\n");
     row("a comment after a blank line stays", "; the file\r\n\r\n[s]\r\nk=1\r\n[b]\r\n", {"removeSection|s"},
         "; the file\r\n\r\n[b]\r\n");
     row("the last section, comments and all", "[a]\r\nx=1\r\n[s]\r\nk=1\r\n; end\r\n", {"removeSection|s"},

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "settings/conndefs.h"
 #include "settings/inifile.h"
+#include "core/membership.h"
 #include "settings/programsettings.h"
 #include "support/progdir.h"
 
@@ -263,6 +264,8 @@ class IniFileSafetyTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void outsideTheGroupIsToldHowToJoin_data();
+    void outsideTheGroupIsToldHowToJoin();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void fullTmpfsKeepsTheOldFile_data();
@@ -1097,6 +1100,42 @@ void IniFileSafetyTest::failureThatShowsOnlyAtFsyncKeepsTheOldFile()
         qInfo("the file system turned read-only: %s", qPrintable(entries(mnt).join(u' ')));
     else
         QCOMPARE(entries(mnt).filter(QStringLiteral("FDConnectionDefs")), QStringList{QStringLiteral("FDConnectionDefs.ini")});
+}
+
+// Outside the folder's group, the user is told which group and how to join.
+void IniFileSafetyTest::outsideTheGroupIsToldHowToJoin_data()
+{
+    QTest::addColumn<bool>("member");
+    QTest::newRow("not a member") << false;
+    QTest::newRow("a member") << true;
+}
+
+void IniFileSafetyTest::outsideTheGroupIsToldHowToJoin()
+{
+    QFETCH(bool, member);
+    if (!isRoot())
+        QSKIP("needs root to act as another user");
+    QTemporaryDir tmp;
+    ::chmod(native(tmp.path()).constData(), 0755);
+    const QString data = tmp.path() + QStringLiteral("/data");
+    QVERIFY(QDir().mkpath(data));
+    QCOMPARE(::chown(native(data).constData(), 0, kSharedGroup), 0);
+    QCOMPARE(::chmod(native(data).constData(), 02770), 0);
+    const ChildResult r = runChild([&](QString &report) {
+        becomeNobody(member ? QList<gid_t>{kSharedGroup} : QList<gid_t>{});
+        report = velmic::membershipAdvice(data);
+        return 0;
+    });
+    QVERIFY2(r.exited && r.code == 0, qPrintable(r.describe()));
+    const QString advice = r.report;
+    if (member) {
+        QCOMPARE(advice, QString());
+    } else {
+        QVERIFY2(advice.contains(QStringLiteral("ไม่ได้เป็นสมาชิกกลุ่ม")), qPrintable(advice));
+        const group *g = ::getgrgid(kSharedGroup);
+        const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(kSharedGroup);
+        QVERIFY2(advice.contains(QStringLiteral("sudo usermod -aG %1 nobody").arg(name)), qPrintable(advice));
+    }
 }
 
 QTEST_GUILESS_MAIN(IniFileSafetyTest)

@@ -101,6 +101,37 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("ต้องการลบรายการนี้"));
         QCOMPARE(int(seen.icon), icon);
     }
+
+    // Enter on a question that deletes answers No; the buttons read Thai.
+    void enterNeverDeletes_data()
+    {
+        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("delete") << (mb::IconWarning | mb::YesNo) << answer::No
+                                << QStringList{QStringLiteral("ใช่"), QStringLiteral("ไม่ใช่")};
+        QTest::newRow("close question") << (mb::IconQuestion | mb::OkCancel) << answer::Ok
+                                        << QStringList{QStringLiteral("ตกลง"), QStringLiteral("ยกเลิก")};
+    }
+    void enterNeverDeletes()
+    {
+        QFETCH(unsigned, flags);
+        QFETCH(int, answer);
+        QFETCH(QStringList, buttons);
+        MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons())
+                shown << b->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.messageBox(QStringLiteral("ต้องการลบรายการนี้"), QStringLiteral("ตั้งค่าโปรแกรม"), flags), answer);
+        shown.sort();
+        buttons.sort();
+        QCOMPARE(shown, buttons);
+    }
 };
 
 QTEST_MAIN(TestMessages)

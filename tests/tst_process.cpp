@@ -73,6 +73,14 @@ private slots:
                                                << 2 << QByteArray() << QByteArray("unknown argument '--password'");
         QTest::newRow("no display") << QStringList{} << QByteArrayList{} << 1 << QByteArray()
                                     << QByteArray("no display to open the settings window on");
+        // Set but unreachable, as after an ssh session: one line, no crash report.
+        QTest::newRow("stale display") << QStringList{} << QByteArrayList{"DISPLAY=:987"} << 1 << QByteArray()
+                                       << QByteArray("cannot open the display :987");
+        // Qt's options pass in every form Qt's own tools take.
+        QTest::newRow("--platform=offscreen") << QStringList{"--platform=offscreen", "--version"} << QByteArrayList{}
+                                              << 0 << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
+        QTest::newRow("--platform offscreen") << QStringList{"--platform", "offscreen", "-v"} << QByteArrayList{} << 0
+                                              << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
     }
     void commandLine()
     {
@@ -91,7 +99,7 @@ private slots:
         QVERIFY2(c.out().contains(stdoutHas), c.out().constData());
         QVERIFY2(c.err().contains(stderrHas), c.err().constData());
         if (!stderrHas.isEmpty())
-            QCOMPARE(c.err().count('\n'), stderrHas.contains("no display") ? 1 : 2); // short, no crash report
+            QCOMPARE(c.err().count('\n'), stderrHas.contains("display") ? 1 : 2); // short, no crash report
         QVERIFY(!QFile::exists(p.configDbPath())); // no window, no start-up
     }
 

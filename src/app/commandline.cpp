@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "admin/commands.h"
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -73,37 +74,57 @@ CommandLine parseCommandLine(const QStringList &args)
             return fail(QStringLiteral("register-server needs --server, --database and --user"));
         return cl;
     }
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == u"-h" || a == u"--help") {
-            cl.action = CommandLine::Action::Help;
-            cl.text = usage(program);
-            return cl;
-        }
-        if (a == u"-v" || a == u"--version") {
-            cl.action = CommandLine::Action::Version;
-            cl.text = QStringLiteral("ConfigVelmic %1\n").arg(QStringLiteral(VELMIC_VERSION));
-            return cl;
-        }
-        if (kQtOptionsWithValue.contains(a)) {
-            if (i + 1 >= args.size()) {
-                cl.action = CommandLine::Action::Error;
-                cl.text = QStringLiteral("%1: option %2 needs a value\nTry '%1 --help'.\n").arg(program, a);
-                return cl;
-            }
-            if (a == u"-platform")
-                cl.platformNamed = true;
-            ++i;
-            continue;
-        }
-        if (kQtFlags.contains(a))
-            continue;
+    // Qt's own options pass to Qt, as "-platform x", "--platform x" or
+    // "--platform=x"; they are handed on in the form Qt reads.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QString &name : kQtOptionsWithValue)
+        parser.addOption(QCommandLineOption(name.mid(1), QString(), QStringLiteral("value")));
+    for (const QString &name : kQtFlags)
+        parser.addOption(QCommandLineOption(name.mid(1)));
+    if (!parser.parse(args)) {
         cl.action = CommandLine::Action::Error;
-        cl.text = a.startsWith(u'-')
-                      ? QStringLiteral("%1: unknown option '%2'\nTry '%1 --help'.\n").arg(program, a)
-                      : QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help'.\n").arg(program, a);
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString &name = unknown.first();
+            const QString shown = args.contains(QStringLiteral("-") + name) ? QStringLiteral("-") + name
+                                                                             : QStringLiteral("--") + name;
+            cl.text = QStringLiteral("%1: unknown option '%2'\nTry '%1 --help'.\n").arg(program, shown);
+        } else {
+            QString option = parser.errorText();
+            const qsizetype q = option.indexOf(u'\'');
+            option = q >= 0 ? option.mid(q + 1).section(u'\'', 0, 0) : option;
+            cl.text = QStringLiteral("%1: option %2 needs a value\nTry '%1 --help'.\n").arg(program, option);
+        }
         return cl;
     }
+    if (parser.isSet(help)) {
+        cl.action = CommandLine::Action::Help;
+        cl.text = usage(program);
+        return cl;
+    }
+    if (parser.isSet(version)) {
+        cl.action = CommandLine::Action::Version;
+        cl.text = QStringLiteral("ConfigVelmic %1\n").arg(QStringLiteral(VELMIC_VERSION));
+        return cl;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        cl.action = CommandLine::Action::Error;
+        cl.text = QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help'.\n")
+                      .arg(program, parser.positionalArguments().first());
+        return cl;
+    }
+    for (const QString &name : kQtOptionsWithValue)
+        if (parser.isSet(name.mid(1)))
+            cl.qtArguments << name << parser.value(name.mid(1));
+    for (const QString &name : kQtFlags)
+        if (parser.isSet(name.mid(1)))
+            cl.qtArguments << name;
+    cl.platformNamed = parser.isSet(QStringLiteral("platform"));
     return cl;
 }
 

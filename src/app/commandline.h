@@ -17,6 +17,8 @@ struct CommandLine {
     QStringList commandArgs;
     // A window-system platform named by -platform or QT_QPA_PLATFORM.
     bool platformNamed = false;
+    // Qt's own options as Qt reads them ("-platform", "offscreen", ...).
+    QStringList qtArguments;
 };
 
 // args as main() receives them, the program's name first.

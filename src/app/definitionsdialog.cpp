@@ -1,4 +1,5 @@
 #include "app/definitionsdialog.h"
+#include "app/fields.h"
 #include "app/messageboxdialogs.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
@@ -79,9 +80,10 @@ ConnectionTestPanel::ConnectionTestPanel(Dialogs &dialogs, QWidget *parent) : QW
     row->setContentsMargins(0, 0, 0, 0);
     waitLabel = new QLabel(QStringLiteral("กำลังเชื่อมต่อ..."), this);
     waitLabel->setObjectName(QStringLiteral("waitLabel"));
-    cancelButton = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    // Not "ยกเลิก": the form's own button below closes the form.
+    cancelButton = new QPushButton(QStringLiteral("หยุดรอ"), this);
     cancelButton->setObjectName(QStringLiteral("cancelTestButton"));
-    cancelButton->setAccessibleName(QStringLiteral("ยกเลิกการเชื่อมต่อ"));
+    cancelButton->setAccessibleName(QStringLiteral("หยุดรอการเชื่อมต่อ"));
     cancelButton->setAutoDefault(false);
     row->addWidget(waitLabel);
     row->addStretch();
@@ -193,7 +195,7 @@ void DefinitionForm::build()
     nameEdit = edit("nameEdit", m_original.name, "[...]");
     nameLabel = addRow(QStringLiteral("ชื่อ"), nameEdit);
 
-    kindList = new QComboBox(this);
+    kindList = new ChoiceBox(this);
     kindList->setObjectName(QStringLiteral("kindList"));
     kindList->addItem(QStringLiteral("SQL Server"), int(DatabaseKind::SqlServer));
     kindList->addItem(QStringLiteral("Firebird"), int(DatabaseKind::Firebird));
@@ -429,6 +431,14 @@ void DefinitionsDialog::build()
         setTabOrder(order[i - 1], order[i]);
 
     connect(definitionList, &QListWidget::currentRowChanged, this, &DefinitionsDialog::updateButtons);
+    // A definition selected without moving the cursor (a screen reader's
+    // select, Ctrl+Space) becomes the current one, which Enter and the
+    // buttons act on.
+    connect(definitionList, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> selected = definitionList->selectedItems();
+        if (!selected.isEmpty() && !selected.contains(definitionList->currentItem()))
+            definitionList->setCurrentItem(selected.first());
+    });
     connect(definitionList, &QListWidget::itemActivated, this, [this] { guarded([this] { editDefinition(); }); });
     connect(addButton, &QPushButton::clicked, this, [this] { guarded([this] { addDefinition(); }); });
     connect(editButton, &QPushButton::clicked, this, [this] { guarded([this] { editDefinition(); }); });

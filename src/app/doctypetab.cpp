@@ -123,6 +123,10 @@ QVariant DocTypeModel::data(const QModelIndex &index, int role) const
                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         return cellBackground(m_list.seqAt(index.row()));
+    case Qt::ForegroundRole:
+        // The backgrounds are light whatever the desktop's theme: a dark
+        // theme's light text would hardly show on them.
+        return QColor(Qt::black);
     default:
         return {};
     }

@@ -87,29 +87,29 @@ public:
             return box()->currentText();
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return 2; }
+    // The text part (an editable box only), then the drop-down list.
+    QList<QObject *> parts() const
+    {
+        QList<QObject *> p;
+        if (box()->lineEdit())
+            p << box()->lineEdit();
+        p << box()->view();
+        return p;
+    }
+    int childCount() const override { return int(parts().size()); }
     QAccessibleInterface *child(int index) const override
     {
-        if (index == 0)
-            return QAccessible::queryAccessibleInterface(box()->lineEdit());
-        if (index == 1)
-            return QAccessible::queryAccessibleInterface(box()->view());
-        return nullptr;
+        const QList<QObject *> p = parts();
+        return index >= 0 && index < p.size() ? QAccessible::queryAccessibleInterface(p[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *c) const override
     {
-        if (!c)
-            return -1;
-        if (c->object() == box()->lineEdit())
-            return 0;
-        if (c->object() == box()->view())
-            return 1;
-        return -1;
+        return c ? int(parts().indexOf(c->object())) : -1;
     }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
+        s.editable = box()->isEditable();
         s.expandable = true;
         s.expanded = box()->view()->isVisible();
         return s;
@@ -132,20 +132,29 @@ private:
 
 QAccessibleInterface *listBoxAccessibleFactory(const QString &className, QObject *object)
 {
-    if (object && object->isWidgetType() && className == QLatin1String(ListBox::staticMetaObject.className()))
+    if (object && object->isWidgetType()
+        && (className == QLatin1String(ListBox::staticMetaObject.className())
+            || className == QLatin1String(ChoiceBox::staticMetaObject.className())))
         return new ListBoxAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 
-} // namespace
-
-ListBox::ListBox(QWidget *parent) : QComboBox(parent)
+void installListBoxAccessible()
 {
-    static const bool accessibleInstalled = [] {
+    static const bool installed = [] {
         QAccessible::installFactory(listBoxAccessibleFactory);
         return true;
     }();
-    Q_UNUSED(accessibleInstalled);
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent) { installListBoxAccessible(); }
+
+ListBox::ListBox(QWidget *parent) : QComboBox(parent)
+{
+    installListBoxAccessible();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

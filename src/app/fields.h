@@ -17,6 +17,14 @@ void limitTypedLength(QLineEdit *edit, int maxChars);
 // An editable drop-down list whose typing completes from the first entry that
 // begins with the typed text (case ignored) and makes that entry the selected
 // one. userChanged runs for the administrator's picks and edits only.
+// A list to choose from that a screen reader names by its label (its
+// accessible name), with the choice as its value, as the ListBox below.
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ChoiceBox(QWidget *parent = nullptr);
+};
+
 class ListBox : public QComboBox {
     Q_OBJECT
 public:

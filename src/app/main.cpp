@@ -69,6 +69,31 @@ int adminCommand(int argc, char *argv[], const velmic::CommandLine &cl)
     return status;
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+QString g_displayProblem;
+
+void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // "could not connect to display :5" comes first, then the fatal one.
+    if (message.contains(QLatin1String("could not connect to display")))
+        g_displayProblem = message.trimmed();
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "configvelmic: cannot open the display %s to show the settings window (%s); "
+                             "start it from a desktop session, over ssh -X, or with xvfb-run.\n",
+                     display.isEmpty() ? "named" : display.constData(),
+                     g_displayProblem.isEmpty() ? "no window system could start" : qPrintable(g_displayProblem));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // The window system's own complaints while it starts are summed up above
+    // when it cannot start; a start that goes on never shows them either way.
+    if (context.category && QByteArray(context.category).startsWith("qt.qpa") && type != QtFatalMsg)
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,7 +142,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    // Qt reads its options in its own form; "--platform=x" became "-platform x".
+    QList<QByteArray> qtArgs{QByteArray(argv[0])};
+    for (const QString &a : std::as_const(cl.qtArguments))
+        qtArgs << a.toLocal8Bit();
+    QList<char *> qtArgv;
+    for (QByteArray &a : qtArgs)
+        qtArgv << a.data();
+    qtArgv << nullptr;
+    int qtArgc = int(qtArgs.size());
+
+    // A display that is named but cannot be reached (a stale DISPLAY after
+    // an ssh session) makes Qt abort with a crash report: one line instead.
+    g_previousHandler = qInstallMessageHandler(reportUnreachableDisplay);
+    QApplication app(qtArgc, qtArgv.data());
+    qInstallMessageHandler(g_previousHandler);
     QApplication::setWindowIcon(velmic::applicationIcon());
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString connDefsPath = connectionDefinitionsPath();

@@ -1,4 +1,5 @@
 #include "app/messageboxdialogs.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -19,6 +20,19 @@ QWidget *windowOf(QObject *owner)
     QWidget *w = qobject_cast<QWidget *>(owner);
     return w ? w->window() : nullptr;
 }
+
+// Qt's own captions are English and Debian ships no Thai translation of
+// them: the buttons are named here, in the language of the messages.
+int execInThai(QMessageBox &box)
+{
+    const std::pair<QMessageBox::StandardButton, const char16_t *> names[] = {
+        {QMessageBox::Ok, u"ตกลง"}, {QMessageBox::Cancel, u"ยกเลิก"},
+        {QMessageBox::Yes, u"ใช่"}, {QMessageBox::No, u"ไม่ใช่"}};
+    for (const auto &[button, name] : names)
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf16(name));
+    return box.exec();
+}
 } // namespace
 
 void MessageBoxDialogs::showMessage(const QString &text, QObject *owner)
@@ -26,7 +40,7 @@ void MessageBoxDialogs::showMessage(const QString &text, QObject *owner)
     if (m_dismissed)
         return;
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, windowOf(owner));
-    box.exec();
+    execInThai(box);
 }
 
 int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner)
@@ -50,7 +64,10 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
         return escape == QMessageBox::No ? answer::No : escape == QMessageBox::Cancel ? answer::Cancel : answer::Ok;
     QMessageBox box(icon, caption, text, buttons, windowOf(owner));
     box.setEscapeButton(escape);
-    switch (box.exec()) {
+    // Every Yes/No question here deletes something: Enter must never do it.
+    if ((flags & mb::ButtonMask) == mb::YesNo)
+        box.setDefaultButton(QMessageBox::No);
+    switch (execInThai(box)) {
     case QMessageBox::Ok: return answer::Ok;
     case QMessageBox::Yes: return answer::Yes;
     case QMessageBox::No: return answer::No;
@@ -63,7 +80,7 @@ void MessageBoxDialogs::showError(const QString &message, QObject *owner)
     if (m_dismissed)
         return;
     QMessageBox box(QMessageBox::Critical, m_title, errorReportText(message), QMessageBox::Ok, windowOf(owner));
-    box.exec();
+    execInThai(box);
 }
 
 QString MessageBoxDialogs::chooseFolder(const QString &startDir, QObject *owner)
@@ -77,6 +94,11 @@ QString MessageBoxDialogs::chooseFolder(const QString &startDir, QObject *owner)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(startDir);
     dialog.setWindowTitle(QString());
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("โฟลเดอร์:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิด:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("เลือก"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

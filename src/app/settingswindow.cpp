@@ -8,6 +8,7 @@
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/guard.h"
+#include "core/membership.h"
 #include "core/text.h"
 #include "settings/conndefs.h"
 #include "settings/programsettings.h"
@@ -269,6 +270,9 @@ void SettingsWindow::startUp()
 {
     DocTypeEditor &rules = docTypeTab->editor();
     rules.suspendRules();
+    // Said first and plainly: every failure that follows has this cause.
+    if (const QString advice = membershipAdvice(m_ctx.path(QStringLiteral("data"))); !advice.isEmpty())
+        m_dialogs.showError(advice);
     m_configDb.open(&m_dialogs);
     if (!m_configDb.registrationFailure().isEmpty())
         m_dialogs.showError(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"

@@ -545,9 +545,9 @@ bool isComment(const QString &text)
 void IniFile::Content::removeSection(const QString &sectionName)
 {
     for (qsizetype header; (header = findSection(sectionName)) >= 0;) {
-        qsizetype begin = header;
-        while (begin > 0 && isComment(lines.at(begin - 1).text))
-            --begin;
+        // The lines above the header belong to the section above it, as the
+        // profile functions see them: a comment there stays.
+        const qsizetype begin = header;
         qsizetype end = sectionEnd(header);
         if (end < lines.size()) {
             while (end - 1 > header && isComment(lines.at(end - 1).text))

@@ -84,11 +84,11 @@ public:
     void removeKey(const QString &section, const QString &key);
     // Stages the removal of a section: every section of that name, so that
     // the name reads as missing afterwards (a later one would otherwise come
-    // to light). A section's lines are its header, the comment lines right
-    // above the header (no blank line between), and every line below it up
+    // to light). A section's lines are its header and every line below it up
     // to the next header, except the comment lines right above that next
-    // header, which describe it. Blank lines inside or after the section go
-    // with it. A missing section is no error.
+    // header, which describe it. The lines above its header belong to the
+    // section above, as the profile functions see them, and stay. Blank lines
+    // inside or after the section go with it. A missing section is no error.
     void removeSection(const QString &section);
     // Stages a new name for a section (every section of that name), in its
     // header line, which keeps its place, its indentation and any text after
