@@ -5,6 +5,25 @@
 set(VELMIC_PKG_PROGDIR "/opt/configvelmic")
 set(VELMIC_STATE_DIR "/var/opt/configvelmic")
 set(VELMIC_GROUP "configvelmic")
+# Who answers for the package; packagers set their own.
+set(VELMIC_MAINTAINER "ConfigVelmic developers <maintainers@configvelmic.example.org>" CACHE STRING
+    "Maintainer of the Debian package (name <address>)")
+
+# The documentation Debian asks of every package: copyright, a changelog and
+# manual pages, compressed as dh_installchangelogs and dh_installman would.
+set(_docs "${CMAKE_BINARY_DIR}/package-docs")
+file(MAKE_DIRECTORY "${_docs}")
+foreach(_page changelog configvelmic.1 configvelmic-setup-server.8)
+  set(_in "packaging/${_page}")
+  if(_page STREQUAL "changelog")
+    set(_in "packaging/changelog.in")
+  endif()
+  configure_file("${_in}" "${_docs}/${_page}" @ONLY)
+  execute_process(COMMAND gzip -9nf "${_docs}/${_page}" RESULT_VARIABLE _gz)
+  if(NOT _gz EQUAL 0)
+    message(FATAL_ERROR "gzip ${_page} failed")
+  endif()
+endforeach()
 
 set(_links "${CMAKE_BINARY_DIR}/package-links")
 file(MAKE_DIRECTORY "${_links}/prog" "${_links}/bin")
@@ -24,6 +43,10 @@ install(FILES "${_links}/bin/configvelmic" DESTINATION usr/bin ${_pkg})
 # Shares the configuration database through this machine's Firebird server.
 install(PROGRAMS scripts/setup-server.sh DESTINATION usr/sbin RENAME configvelmic-setup-server ${_pkg})
 install(FILES packaging/configvelmic.desktop DESTINATION usr/share/applications ${_pkg})
+install(FILES packaging/copyright "${_docs}/changelog.gz" DESTINATION usr/share/doc/configvelmic ${_pkg})
+install(FILES "${_docs}/configvelmic.1.gz" DESTINATION usr/share/man/man1 ${_pkg})
+install(FILES "${_docs}/configvelmic-setup-server.8.gz" DESTINATION usr/share/man/man8 ${_pkg})
+install(FILES packaging/lintian-overrides DESTINATION usr/share/lintian/overrides RENAME configvelmic ${_pkg})
 install(FILES resources/configvelmic.svg DESTINATION usr/share/icons/hicolor/scalable/apps ${_pkg})
 
 foreach(_script postinst postrm)
@@ -35,11 +58,12 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME configvelmic)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "ConfigVelmic developers <configvelmic@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VELMIC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Settings tool of the Velmic electronic-payslip web service")
-set(CPACK_PACKAGE_DESCRIPTION "Points each database slot of the Velmic payslip web service at a payroll
-database, names its document folder and display names, sets the service's port, slot count and
-failed-login limit, and keeps the list of document types. Members of the group configvelmic may run it.")
+set(CPACK_PACKAGE_DESCRIPTION "Points each database slot of the Velmic payslip web service at a
+payroll database, names its document folder and display names, sets the
+service's port, slot count and failed-login limit, and keeps the list of
+document types. Members of the group configvelmic may run it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_COMPONENTS_ALL deb)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -32,6 +32,25 @@ cleanup() {
 trap cleanup EXIT
 
 (cd "$build" && rm -f configvelmic_*.deb && cpack -G DEB >/dev/null)
+
+# What Debian's own checker says: no error (the /opt placement is overridden,
+# with its reason, in the package itself).
+lint=$(lintian -E --pedantic "$build"/configvelmic_*.deb 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lint" ] || printf '%s\n' "$lint"
+check "lintian finds no error" test -z "$(grep '^E:' <<<"$lint" || true)"
+# Debian's hardening: fortified functions, stack protector, relro, bind-now.
+exe=$(mktemp -d)
+dpkg-deb -x "$build"/configvelmic_*.deb "$exe"
+check "built with read-only relocations" bash -c "readelf -lW '$exe/opt/configvelmic/ConfigVelmic' | grep -q GNU_RELRO"
+check "built with bind-now" bash -c "readelf -dW '$exe/opt/configvelmic/ConfigVelmic' | grep -Eq 'BIND_NOW|FLAGS.*NOW'"
+check "built with the stack protector" bash -c "readelf -sW --dyn-syms '$exe/opt/configvelmic/ConfigVelmic' | grep -q __stack_chk_fail"
+check "built with fortified functions" bash -c "readelf -sW --dyn-syms '$exe/opt/configvelmic/ConfigVelmic' | grep -q '_chk@'"
+for page in usr/share/man/man1/configvelmic.1.gz usr/share/man/man8/configvelmic-setup-server.8.gz; do
+    check "manual page $(basename "$page") reads cleanly" \
+        bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l '$exe/$page' 2>&1 >/dev/null)\""
+done
+check "copyright installed" test -s "$exe/usr/share/doc/configvelmic/copyright"
+rm -rf "$exe"
 deb=$(ls "$build"/configvelmic_*.deb)
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 check "package installed" dpkg-query -W -f='${Status}' configvelmic

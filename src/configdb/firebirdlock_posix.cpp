@@ -59,8 +59,9 @@ void mendLockFileOwnership()
                 continue;
             struct stat st;
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                if (st.st_uid != 0 || st.st_gid != folder.st_gid)
-                    (void)::fchown(fd, 0, folder.st_gid);
+                // Best effort: a file that stays as it is fails as it did.
+                if ((st.st_uid != 0 || st.st_gid != folder.st_gid) && ::fchown(fd, 0, folder.st_gid) != 0) {
+                }
                 if ((st.st_mode & 0660) != 0660)
                     (void)::fchmod(fd, (st.st_mode & 07777) | 0660);
             }

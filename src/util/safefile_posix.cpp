@@ -290,8 +290,8 @@ private:
             if (m_fd >= 0) {
                 // The same group as the file and no access for others; it
                 // holds nothing, so a failure here costs nothing.
-                if (keepGroup)
-                    (void)::fchown(m_fd, uid_t(-1), group);
+                if (keepGroup && ::fchown(m_fd, uid_t(-1), group) != 0) {
+                }
                 (void)::fchmod(m_fd, mode);
                 return;
             }
