@@ -867,6 +867,14 @@ private slots:
         QVERIFY(form->isReadOnly());
         for (QLineEdit *e : form->findChildren<QLineEdit *>())
             QVERIFY2(e->isReadOnly() || e->parentWidget() == form->kindList, qPrintable(e->objectName()));
+        // A screen reader hears the fields as read-only, not editable.
+        for (QLineEdit *e : {form->nameEdit, form->databaseEdit, form->passwordEdit}) {
+            QAccessibleInterface *field = QAccessible::queryAccessibleInterface(e);
+            QVERIFY(field);
+            QVERIFY2(field->state().readOnly && !field->state().editable, qPrintable(e->objectName()));
+            QCOMPARE(field->text(QAccessible::Name), e->accessibleName());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->nameEdit)->text(QAccessible::Value), QStringLiteral("VLMCWEB"));
         QVERIFY(!form->kindList->isEnabled());
         QVERIFY(!form->saveButton->isVisibleTo(form));
         QCOMPARE(form->cancelButton->text(), QStringLiteral("ปิด"));

@@ -174,9 +174,8 @@ void DefinitionForm::build()
                                                   : QStringLiteral("แก้ไขฐานข้อมูลเงินเดือน"));
     auto *form = new QFormLayout;
     auto edit = [this](const char *name, const QString &value, const char *key) {
-        auto *e = new QLineEdit(value, this);
+        QLineEdit *e = m_readOnly ? new ReadOnlyField(value, this) : new QLineEdit(value, this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(m_readOnly);
         // The file's own key, for administrators who know the file.
         e->setToolTip(QString::fromLatin1(key));
         return e;

@@ -130,8 +130,28 @@ private:
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 };
 
+class ReadOnlyFieldAccessible : public QAccessibleWidget {
+public:
+    explicit ReadOnlyFieldAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<QLineEdit *>(widget())->displayText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = false;
+        s.readOnly = true;
+        return s;
+    }
+};
+
 QAccessibleInterface *listBoxAccessibleFactory(const QString &className, QObject *object)
 {
+    if (object && object->isWidgetType() && className == QLatin1String(ReadOnlyField::staticMetaObject.className()))
+        return new ReadOnlyFieldAccessible(static_cast<QWidget *>(object));
     if (object && object->isWidgetType()
         && (className == QLatin1String(ListBox::staticMetaObject.className())
             || className == QLatin1String(ChoiceBox::staticMetaObject.className())))
@@ -151,6 +171,12 @@ void installListBoxAccessible()
 } // namespace
 
 ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent) { installListBoxAccessible(); }
+
+ReadOnlyField::ReadOnlyField(const QString &text, QWidget *parent) : QLineEdit(text, parent)
+{
+    installListBoxAccessible();
+    setReadOnly(true);
+}
 
 ListBox::ListBox(QWidget *parent) : QComboBox(parent)
 {

@@ -25,6 +25,15 @@ public:
     explicit ChoiceBox(QWidget *parent = nullptr);
 };
 
+// A field that shows a value which may not be changed: read-only, and told
+// to a screen reader as read-only (Qt's own reports every line edit as
+// editable).
+class ReadOnlyField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ReadOnlyField(const QString &text, QWidget *parent = nullptr);
+};
+
 class ListBox : public QComboBox {
     Q_OBJECT
 public:
