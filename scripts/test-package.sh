@@ -20,12 +20,15 @@ check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what
 # Leave the machine as found: the shared definitions file and the state folder.
 backup=$(mktemp -d)
 had_defs=0; [ -e "$defs" ] && { cp -p "$defs" "$backup/defs"; had_defs=1; }
+# A save keeps the version it replaced beside the file.
+had_previous=0; [ -e "$defs.previous" ] && { cp -p "$defs.previous" "$backup/previous"; had_previous=1; }
 had_state=0; [ -e "$state" ] && had_state=1
 cleanup() {
     "${as_root[@]}" pkill -KILL -u "$user" 2>/dev/null && sleep 0.5 || true
     "${as_root[@]}" dpkg --purge configvelmic >/dev/null 2>&1 || true
     "${as_root[@]}" userdel "$user" 2>/dev/null || true
     if [ "$had_defs" = 1 ]; then "${as_root[@]}" cp -p "$backup/defs" "$defs"; else "${as_root[@]}" rm -f "$defs"; fi
+    if [ "$had_previous" = 1 ]; then "${as_root[@]}" cp -p "$backup/previous" "$defs.previous"; else "${as_root[@]}" rm -f "$defs.previous"; fi
     [ "$had_state" = 1 ] || "${as_root[@]}" rm -rf "$state"
     rm -rf "$backup"
 }
