@@ -217,7 +217,7 @@ private slots:
         QTest::newRow("registration") << "registration" << "ERROR FDConnectionDefs.ini: VLMCWEB points at";
         QTest::newRow("standard type") << "standard" << "ERROR document type 1: a standard type was changed";
         QTest::newRow("two sixes") << "twice" << "ERROR document type 6: the sequence is used by more than one type";
-        QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: the prefix is empty";
+        QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: กรุณาระบุ อักษรนำหน้าเอกสาร";
         QTest::newRow("no database") << "database" << "ERROR configuration database: the configuration database";
     }
 

@@ -1,6 +1,7 @@
 #include "admin/settingscheck.h"
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
+#include "configdb/doctypeeditor.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -131,11 +132,10 @@ void checkDocTypes(DbConnection &conn, Report &r)
             r.error(place, QStringLiteral("a type without a sequence"));
         else if (++seen[seq] == 2)
             r.error(place, QStringLiteral("the sequence is used by more than one type"));
-        if (isBlankCtl(q.value(1).toString()) || isBlankCtl(q.value(2).toString()))
-            r.error(place, QStringLiteral("a title is empty"));
-        if (isBlankCtl(q.value(3).toString()))
-            r.error(place, QStringLiteral("the prefix is empty"));
-        if (seq >= 1 && seq <= 5 && !standard.count(seq))
+        if (const auto missing = DocTypeEditor::missingText(q.value(1).toString(), q.value(2).toString(),
+                                                            q.value(3).toString()))
+            r.error(place, missing->message);
+        if (DocTypeEditor::isStandard(seq) && !standard.count(seq))
             standard[seq] = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
     }
     for (const StandardDocType &t : standardDocTypes()) {

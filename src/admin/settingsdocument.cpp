@@ -114,18 +114,19 @@ QString numberText(const QJsonValue &v)
 
 QList<Change> docTypeChanges(const DocType *before, const DocType *after)
 {
-    const DocType &row = after ? *after : *before;
-    const QString place = QStringLiteral("VLMCTYPEDOC sequence %1").arg(row.seq);
-    QList<Change> changes;
-    auto add = [&](const char *item, const QString &was, const QString &now) {
-        if (was != now || was.isNull() != now.isNull())
-            changes << Change{place, QString::fromLatin1(item), was, now};
+    auto values = [](const DocType *t) {
+        DocTypeDataset::Values v;
+        if (t) {
+            v[DocTypeDataset::VTD_KEY] = t->key;
+            v[DocTypeDataset::VTD_SEQ] = t->seq;
+            v[DocTypeDataset::VTD_DESC_TH] = t->titleTh;
+            v[DocTypeDataset::VTD_DESC_EN] = t->titleEn;
+            v[DocTypeDataset::VTD_TITLENAME] = t->prefix;
+        }
+        return v;
     };
-    add("VTD_SEQ", before ? QString::number(before->seq) : QString(), after ? QString::number(after->seq) : QString());
-    add("VTD_DESC_TH", before ? before->titleTh : QString(), after ? after->titleTh : QString());
-    add("VTD_DESC_EN", before ? before->titleEn : QString(), after ? after->titleEn : QString());
-    add("VTD_TITLENAME", before ? before->prefix : QString(), after ? after->prefix : QString());
-    return changes;
+    const DocTypeDataset::Values was = values(before), now = values(after);
+    return DocTypeDataset::rowChanges(before ? &was : nullptr, after ? &now : nullptr);
 }
 
 const ConnectionDefinitions::Keys *findDefinition(const QList<ConnectionDefinitions::Keys> &in, const QString &name)
@@ -228,28 +229,23 @@ void checkDefinition(const ConnectionDefinitions &defs, const QList<ConnectionDe
 
 void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &wanted, QStringList &refusals)
 {
-    for (const StandardDocType &std : standardDocTypes()) {
+    for (const StandardDocType &standard : standardDocTypes()) {
         auto it = std::find_if(wanted.docTypes.cbegin(), wanted.docTypes.cend(),
-                               [&](const DocType &t) { return t.seq == std.seq; });
-        if (it == wanted.docTypes.cend() || it->titleTh != std.titleTh || it->titleEn != std.titleEn
-            || it->prefix != std.prefix)
-            refusals << QStringLiteral("document type %1: %2").arg(std.seq).arg(DocTypeEditor::kStandardRow);
+                               [&](const DocType &t) { return t.seq == standard.seq; });
+        if (it == wanted.docTypes.cend() || it->titleTh != standard.titleTh || it->titleEn != standard.titleEn
+            || it->prefix != standard.prefix)
+            refusals << QStringLiteral("document type %1: %2").arg(standard.seq).arg(DocTypeEditor::kStandardRow);
     }
     for (const DocType &t : wanted.docTypes) {
-        if (t.seq >= 1 && t.seq <= 5)
+        if (DocTypeEditor::isStandard(t.seq))
             continue;
-        const QString place = QStringLiteral("document type %1: ").arg(t.seq);
-        if (isBlankCtl(t.titleTh))
-            refusals << place + DocTypeEditor::kNeedTitleTh;
-        if (isBlankCtl(t.titleEn))
-            refusals << place + DocTypeEditor::kNeedTitleEn;
-        if (isBlankCtl(t.prefix))
-            refusals << place + DocTypeEditor::kNeedPrefix;
+        if (const auto missing = DocTypeEditor::missingText(t.titleTh, t.titleEn, t.prefix))
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(missing->message);
     }
     // A type goes only when no document under wwwroot still carries its
     // prefix, as the window asks; a command cannot ask, so it refuses.
     for (const DocType &t : now.docTypes) {
-        if (t.seq >= 1 && t.seq <= 5)
+        if (DocTypeEditor::isStandard(t.seq))
             continue;
         if (std::any_of(wanted.docTypes.cbegin(), wanted.docTypes.cend(), [&](const DocType &w) { return w.seq == t.seq; }))
             continue;
@@ -365,10 +361,8 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
     // velmic.ini's values, as the window checks them.
     GeneralNumbers numbers;
     try {
-        if (const auto f = checkProgramValues(wanted.port, wanted.slotCount, wanted.countLogin))
+        if (const auto f = checkProgramValues(wanted.port, wanted.slotCount, wanted.countLogin, &numbers))
             out.refusals << QStringLiteral("velmic.ini: ") + f->message;
-        else
-            numbers = {strictToInt(wanted.port), strictToInt(wanted.slotCount), strictToInt(wanted.countLogin), 0};
     } catch (const Error &e) {
         out.refusals << QStringLiteral("velmic.ini: ") + e.message();
     }

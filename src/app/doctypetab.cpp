@@ -26,7 +26,7 @@ constexpr int kColumns = 4;
 // Pale yellow marks the standard types, which may not be changed.
 QColor cellBackground(int seq)
 {
-    return seq >= 1 && seq <= 5 ? QColor(255, 255, 225) : QColor(Qt::white);
+    return DocTypeEditor::isStandard(seq) ? QColor(255, 255, 225) : QColor(Qt::white);
 }
 
 QString cellText(const QVariant &v)

@@ -148,7 +148,7 @@ public:
     }
 };
 
-QAccessibleInterface *listBoxAccessibleFactory(const QString &className, QObject *object)
+QAccessibleInterface *fieldAccessibleFactory(const QString &className, QObject *object)
 {
     if (object && object->isWidgetType() && className == QLatin1String(ReadOnlyField::staticMetaObject.className()))
         return new ReadOnlyFieldAccessible(static_cast<QWidget *>(object));
@@ -159,10 +159,10 @@ QAccessibleInterface *listBoxAccessibleFactory(const QString &className, QObject
     return nullptr;
 }
 
-void installListBoxAccessible()
+void installFieldAccessibles()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(listBoxAccessibleFactory);
+        QAccessible::installFactory(fieldAccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);
@@ -170,17 +170,17 @@ void installListBoxAccessible()
 
 } // namespace
 
-ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent) { installListBoxAccessible(); }
+ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent) { installFieldAccessibles(); }
 
 ReadOnlyField::ReadOnlyField(const QString &text, QWidget *parent) : QLineEdit(text, parent)
 {
-    installListBoxAccessible();
+    installFieldAccessibles();
     setReadOnly(true);
 }
 
 ListBox::ListBox(QWidget *parent) : QComboBox(parent)
 {
-    installListBoxAccessible();
+    installFieldAccessibles();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

@@ -124,6 +124,10 @@ public:
     // The rules consulted around each change (none: every change goes).
     void setRules(DocTypeRules *rules) { m_rules = rules; }
 
+    // What one row's insert (no before), update or delete (no after) changes,
+    // field by field, for the record of a save.
+    static QList<Change> rowChanges(const Values *before, const Values *after);
+
 signals:
     void aboutToReset();
     void resetDone();
@@ -153,9 +157,6 @@ private:
     int reposition(int i);
     static QVariant normalized(int field, const QVariant &v);
     QHash<int, Values> storedRows(bool insertsOnly) const;
-    // What one row's insert (no before), update or delete (no after) changes,
-    // field by field, for the record of the save.
-    static QList<Change> rowChanges(const Values *before, const Values *after);
 
     DbConnection &m_conn;
     DocTypeRules *m_rules = nullptr;

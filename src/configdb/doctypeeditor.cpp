@@ -150,12 +150,22 @@ void DocTypeEditor::beforePost()
     const bool renumbered = m_list.state() == DS::State::Insert || seq != m_list.originalValue(DS::VTD_SEQ);
     if (seq.isValid() && renumbered && sequenceTaken(seq.toInt()))
         refuse(ColSeq, takenText(seq.toInt()));
-    if (isBlankCtl(m_list.value(DS::VTD_DESC_TH).toString()))
-        refuse(ColDescTh, kNeedTitleTh);
-    if (isBlankCtl(m_list.value(DS::VTD_DESC_EN).toString()))
-        refuse(ColDescEn, kNeedTitleEn);
-    if (isBlankCtl(m_list.value(DS::VTD_TITLENAME).toString()))
-        refuse(ColTitleName, kNeedPrefix);
+    if (const auto missing = missingText(m_list.value(DS::VTD_DESC_TH).toString(),
+                                         m_list.value(DS::VTD_DESC_EN).toString(),
+                                         m_list.value(DS::VTD_TITLENAME).toString()))
+        refuse(missing->column, missing->message);
+}
+
+std::optional<DocTypeEditor::MissingText> DocTypeEditor::missingText(const QString &titleTh, const QString &titleEn,
+                                                                      const QString &prefix)
+{
+    if (isBlankCtl(titleTh))
+        return MissingText{ColDescTh, kNeedTitleTh};
+    if (isBlankCtl(titleEn))
+        return MissingText{ColDescEn, kNeedTitleEn};
+    if (isBlankCtl(prefix))
+        return MissingText{ColTitleName, kNeedPrefix};
+    return std::nullopt;
 }
 
 void DocTypeEditor::beforeDelete()

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 namespace velmic {
 
@@ -75,6 +76,16 @@ public:
     void beforeDelete() override;
     void sequenceChanged() override;
 
+    // The standard types, which keep their rows as seeded.
+    static bool isStandard(int seq) { return seq >= 1 && seq <= 5; }
+    // The first of a row's texts that is missing (Thai title, English title,
+    // prefix; blanks count as missing), with its column and message.
+    struct MissingText {
+        Column column;
+        QString message;
+    };
+    static std::optional<MissingText> missingText(const QString &titleTh, const QString &titleEn, const QString &prefix);
+
     static const QString kCaption;
     static const QString kCloseCaption;
     static const QString kStandardSeq;
@@ -97,7 +108,6 @@ signals:
 
 private:
     [[noreturn]] void refuse(int column, const QString &message);
-    static bool isStandard(int seq) { return seq >= 1 && seq <= 5; }
     int currentSeq() const;
 
     DocTypeDataset &m_list;

@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include <QDir>
 #include <QSet>
+#include <QHash>
 #include <algorithm>
 #include <functional>
 
@@ -219,19 +220,29 @@ void ConnectionDefinition::setSignInWithOsAccount(bool on)
 
 // ------------------------------------------------------------------------
 
-QStringList ConnectionDefinitions::names() const
+namespace {
+
+// The first section of each name, in file order. Names match without regard
+// to the case of ASCII letters: one set of upper-cased names keeps the list
+// linear in the file's size.
+QStringList firstOfEachName(const QStringList &sections)
 {
     QStringList names;
-    // Names match without regard to the case of ASCII letters: one set of
-    // upper-cased names keeps the list linear in the file's size.
     QSet<QString> listed;
-    for (const QString &s : readDefinitionsFile(m_path).sections()) {
+    for (const QString &s : sections) {
         if (!listed.contains(upperAZ(s))) {
             listed.insert(upperAZ(s));
             names << s;
         }
     }
     return names;
+}
+
+} // namespace
+
+QStringList ConnectionDefinitions::names() const
+{
+    return firstOfEachName(readDefinitionsFile(m_path).sections());
 }
 
 ConnectionDefinition ConnectionDefinitions::read(const QString &name) const
@@ -398,19 +409,15 @@ ConnectionParams ConnectionDefinitions::testParams(const QString &originalName,
 
 QList<ConnectionDefinitions::Keys> ConnectionDefinitions::allKeys() const
 {
+    const IniFile ini = readDefinitionsFile(m_path);
+    QHash<QString, QList<std::pair<QString, QString>>> keysOf;
+    for (const IniFile::Entry &e : ini.entries())
+        keysOf[upperAZ(e.section)].append({e.key, e.value});
     QList<Keys> defs;
-    for (const IniFile::Entry &e : readDefinitionsFile(m_path).entries()) {
-        if (defs.isEmpty() || defs.last().name != e.section)
-            defs.append({e.section, {}});
-        defs.last().keys.append({e.key, e.value});
-    }
     // A section without keys is a definition all the same.
-    QList<Keys> ordered;
-    for (const QString &name : names()) {
-        auto it = std::find_if(defs.cbegin(), defs.cend(), [&](const Keys &k) { return k.name == name; });
-        ordered.append(it != defs.cend() ? *it : Keys{name, {}});
-    }
-    return ordered;
+    for (const QString &name : firstOfEachName(ini.sections()))
+        defs.append({name, keysOf.value(upperAZ(name))});
+    return defs;
 }
 
 void ConnectionDefinitions::replaceKeys(const QList<Keys> &definitions)

@@ -40,7 +40,7 @@ std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
 } // namespace
 
 std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
-                                                    const QString &countLogin)
+                                                    const QString &countLogin, GeneralNumbers *parsed)
 {
     if (auto f = checkPort(port))
         return f;
@@ -48,7 +48,12 @@ std::optional<ValidationFailure> checkProgramValues(const QString &port, const Q
         return f;
     if (auto f = checkCountLogin(countLogin))
         return f;
-    strictToInt(countLogin);
+    const int limit = strictToInt(countLogin);
+    if (parsed) {
+        parsed->port = strictToInt(port);
+        parsed->slotCount = strictToInt(slotCount);
+        parsed->countLogin = limit;
+    }
     return std::nullopt;
 }
 

@@ -52,9 +52,10 @@ struct ValidationFailure {
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed = nullptr);
 
 // The checks of the three values velmic.ini holds, in the save's order: the
-// first failure or nothing. Not a whole number: Error.
+// first failure, or nothing (and then the numbers, into parsed when given;
+// its slot stays). Not a whole number: Error.
 std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
-                                                    const QString &countLogin);
+                                                    const QString &countLogin, GeneralNumbers *parsed = nullptr);
 
 // A document folder must be one folder directly under wwwroot.
 bool isSingleFolderName(const QString &trimmedName);
