@@ -206,7 +206,7 @@ private slots:
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("finding");
-        QTest::newRow("port") << "port" << "ERROR velmic.ini: Port ต้องมากกว่า 0";
+        QTest::newRow("port") << "port" << "ERROR velmic.ini: Port must be greater than 0";
         QTest::newRow("definition") << "definition"
                                     << "ERROR slot 2: payroll definition \"PAY3\" not in FDConnectionDefs.ini";
         QTest::newRow("driver") << "driver" << "ERROR slot 2: payroll definition \"NODRV\" names no DriverID";
@@ -217,7 +217,7 @@ private slots:
         QTest::newRow("registration") << "registration" << "ERROR FDConnectionDefs.ini: VLMCWEB points at";
         QTest::newRow("standard type") << "standard" << "ERROR document type 1: a standard type was changed";
         QTest::newRow("two sixes") << "twice" << "ERROR document type 6: the sequence is used by more than one type";
-        QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: กรุณาระบุ อักษรนำหน้าเอกสาร";
+        QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: Please enter the document prefix";
         QTest::newRow("no database") << "database" << "ERROR configuration database: the configuration database";
     }
 
@@ -416,10 +416,10 @@ private slots:
         const Run r = s.run({QStringLiteral("import"), s.write(doc)});
         QCOMPARE(r.code, 1);
         for (const QString &reason :
-             {QStringLiteral("REFUSED velmic.ini: Port ต้องมากกว่า 0"),
+             {QStringLiteral("REFUSED velmic.ini: Port must be greater than 0"),
               QStringLiteral("REFUSED slot 1: payroll definition \"PAY9\" not in FDConnectionDefs.ini"),
-              QStringLiteral("REFUSED document type 1: เป็นค่ามาตรฐานของโปรแกรม"),
-              QStringLiteral("REFUSED document type 8: กรุณาระบุ อักษรนำหน้าเอกสาร"),
+              QStringLiteral("REFUSED document type 1: This is one of the program's standard types"),
+              QStringLiteral("REFUSED document type 8: Please enter the document prefix"),
               QStringLiteral("REFUSED document type 6 (prefix \"SIX\"): documents under wwwroot still carry its prefix")})
             QVERIFY2(r.err.contains(reason), qPrintable(reason + u'\n' + r.err));
         QCOMPARE(s.state(), before);

@@ -245,15 +245,15 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::newRow("close brace semicolon") << "a};b" << "\"};\"";
         QTest::newRow("close brace semicolon alone") << "};" << "\"};\"";
-        QTest::newRow("semicolon and close brace") << "a;b}}" << "\"}\" and also \";\"";
-        QTest::newRow("close brace, semicolon later") << "a}b;c" << "\"}\" and also \";\"";
+        QTest::newRow("semicolon and close brace") << "a;b}}" << "\"}\" พร้อมกับ \";\"";
+        QTest::newRow("close brace, semicolon later") << "a}b;c" << "\"}\" พร้อมกับ \";\"";
         // Else the driver manager would load this library.
-        QTest::newRow("close brace then a driver") << "a}DRIVER=/nonexistent.so;" << "\"}\" and also \";\"";
-        QTest::newRow("in braces") << "{a}" << "leading \"{\"";
-        QTest::newRow("braces alone") << "{}" << "leading \"{\"";
+        QTest::newRow("close brace then a driver") << "a}DRIVER=/nonexistent.so;" << "\"}\" พร้อมกับ \";\"";
+        QTest::newRow("in braces") << "{a}" << "ขึ้นต้นด้วย \"{\"";
+        QTest::newRow("braces alone") << "{}" << "ขึ้นต้นด้วย \"{\"";
         QTest::newRow("file DSN") << "pay.dsn" << "\".dsn\"";
         QTest::newRow("file DSN, capitals") << "PAY.DSN" << "\".dsn\"";
-        QTest::newRow("line break") << "a\nb" << "control character";
+        QTest::newRow("line break") << "a\nb" << "อักขระควบคุม";
     }
     void valuesTheDriverCannotReadAreRefused()
     {
@@ -270,7 +270,7 @@ private slots:
                 con.connect();
                 QFAIL("no error raised");
             } catch (const Error &e) {
-                QVERIFY2(e.message().startsWith(QStringLiteral("The value of ") + name + u' '), qPrintable(e.message()));
+                QVERIFY2(e.message().startsWith(QStringLiteral("ค่า ") + name + u' '), qPrintable(e.message()));
                 QVERIFY2(e.message().contains(cause), qPrintable(e.message()));
             }
             QVERIFY(!con.connected());

@@ -552,7 +552,7 @@ private slots:
                 defs.save(QStringLiteral("PAYROLL"), original, edited);
                 QFAIL("a definition removed meanwhile was written again");
             } catch (const Error &e) {
-                QVERIFY2(e.message().contains(QStringLiteral("there is no section 'PAYROLL'")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("ไม่มีส่วน 'PAYROLL'")), qPrintable(e.message()));
             }
             QCOMPARE(defsOf(p), between);
         }
@@ -614,9 +614,9 @@ private slots:
         QVERIFY(d);
         QCOMPARE(d->definitionList->count(), 0);
         QCOMPARE(s.dialogs.errors().size(), 1);
-        QVERIFY2(s.dialogs.errors().first().startsWith(QStringLiteral("Cannot read '%1': ").arg(s.p.connDefsPath())),
+        QVERIFY2(s.dialogs.errors().first().startsWith(QStringLiteral("อ่าน '%1' ไม่ได้: ").arg(s.p.connDefsPath())),
                  qPrintable(s.dialogs.errors().first()));
-        QVERIFY(s.dialogs.errors().first().contains(QStringLiteral("folder")));
+        QVERIFY(s.dialogs.errors().first().contains(QStringLiteral("แต่เป็นโฟลเดอร์")));
     }
 
     void slotsUsingADefinition()
@@ -1148,6 +1148,8 @@ private slots:
         QVERIFY2(s.dialogs.shown.first().text.startsWith(QStringLiteral("ฐานข้อมูลที่ 2 ใช้ Payroll อยู่\n")),
                  qPrintable(s.dialogs.shown.first().text));
         QVERIFY(s.dialogs.shown.first().text.endsWith(QStringLiteral("ต้องการเปลี่ยนชื่อ Payroll เป็น PAY2 หรือไม่")));
+        // The form asks in its own name, as the list does in its.
+        QCOMPARE(s.dialogs.shown.first().caption, QStringLiteral("แก้ไขฐานข้อมูลเงินเดือน"));
         QVERIFY(form);
         QCOMPARE(s.defsBytes(), QByteArray(before).replace("[PAYROLL]", "[Payroll]"));
         s.dialogs.answers << answer::Yes;

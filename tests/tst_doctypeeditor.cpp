@@ -230,7 +230,7 @@ private slots:
 
         // A refused post stops the move.
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral(" "));
-        QCOMPARE(outcome([&] { f.list.first(); }), DocTypeEditor::kNeedTitleTh);
+        QCOMPARE(outcome([&] { f.list.first(); }), DocTypeEditor::needTitleThText());
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
         QCOMPARE(f.list.state(), State::Edit);
     }
@@ -281,9 +281,9 @@ private slots:
         QTest::newRow("sequence as text") << int(DS::VTD_SEQ) << "12" << QVariant(12) << QString();
         QTest::newRow("sequence emptied") << int(DS::VTD_SEQ) << "" << QVariant() << QString();
         QTest::newRow("sequence of letters")
-            << int(DS::VTD_SEQ) << "1a" << QVariant(6) << QStringLiteral("'1a' is not a valid integer value");
+            << int(DS::VTD_SEQ) << "1a" << QVariant(6) << QStringLiteral("'1a' ไม่ใช่จำนวนเต็มที่ถูกต้อง");
         QTest::newRow("sequence too large") << int(DS::VTD_SEQ) << "2147483648" << QVariant(6)
-                                            << QStringLiteral("'2147483648' is not a valid integer value");
+                                            << QStringLiteral("'2147483648' ไม่ใช่จำนวนเต็มที่ถูกต้อง");
     }
 
     void valuesAreCutToTheirColumnsAndSequencesMustBeNumbers()
@@ -489,7 +489,7 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("ใหม่"));
         f.list.post();
         f.exec(QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ = 7"));
-        QVERIFY(outcome([&] { f.list.applyUpdates(); }).contains(QStringLiteral("no longer exists")));
+        QVERIFY(outcome([&] { f.list.applyUpdates(); }).contains(QStringLiteral("ไม่มีอยู่ในฐานข้อมูลแล้ว")));
         QCOMPARE(f.list.changeCount(), 1);
     }
 
@@ -538,8 +538,8 @@ private slots:
         const QStringList std5 = {"1", "2", "3", "4", "5"};
         // Row 6 has had its Thai title changed before the sequence is typed.
         QTest::newRow("6 to 2: the row's changes go")
-            << false << "2" << DocTypeEditor::kStandardSeq << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
-        QTest::newRow("6 to 5") << false << "5" << DocTypeEditor::kStandardSeq << QStringList{"6|หก", "7|เจ็ด"}
+            << false << "2" << DocTypeEditor::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
+        QTest::newRow("6 to 5") << false << "5" << DocTypeEditor::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"}
                                 << State::Browse;
         QTest::newRow("6 to 7: refused, kept") << false << "7" << QStringLiteral("ลำดับ 7 มีข้อมูลแล้ว")
                                                << QStringList{"7|ใหม่", "7|เจ็ด"} << State::Edit;
@@ -549,7 +549,7 @@ private slots:
         QTest::newRow("6 to 0") << false << "0" << QString() << QStringList{"0|ใหม่", "7|เจ็ด"} << State::Edit;
         QTest::newRow("6 to -3") << false << "-3" << QString() << QStringList{"-3|ใหม่", "7|เจ็ด"} << State::Edit;
         // A new row is appended after 7 with its Thai title filled.
-        QTest::newRow("new 4: dropped") << true << "4" << DocTypeEditor::kStandardSeq
+        QTest::newRow("new 4: dropped") << true << "4" << DocTypeEditor::standardSeqText()
                                         << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
         QTest::newRow("new 6: refused, kept") << true << "6" << QStringLiteral("ลำดับ 6 มีข้อมูลแล้ว")
                                               << QStringList{"6|หก", "7|เจ็ด", "6|ใหม่"} << State::Insert;
@@ -595,12 +595,12 @@ private slots:
         QTest::addColumn<int>("column");
         const QString th = QStringLiteral("ไทย");
         QTest::newRow("all filled") << th << "English" << "P" << QString() << -1;
-        QTest::newRow("both titles empty: Thai first") << "" << "" << "P" << DocTypeEditor::kNeedTitleTh << 1;
-        QTest::newRow("Thai of spaces") << "   " << "English" << "P" << DocTypeEditor::kNeedTitleTh << 1;
-        QTest::newRow("Thai of control characters") << "\t\r\n" << "English" << "P" << DocTypeEditor::kNeedTitleTh << 1;
-        QTest::newRow("English of spaces") << th << "  " << "P" << DocTypeEditor::kNeedTitleEn << 2;
-        QTest::newRow("prefix empty") << th << "English" << "" << DocTypeEditor::kNeedPrefix << 3;
-        QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeEditor::kNeedPrefix << 3;
+        QTest::newRow("both titles empty: Thai first") << "" << "" << "P" << DocTypeEditor::needTitleThText() << 1;
+        QTest::newRow("Thai of spaces") << "   " << "English" << "P" << DocTypeEditor::needTitleThText() << 1;
+        QTest::newRow("Thai of control characters") << "\t\r\n" << "English" << "P" << DocTypeEditor::needTitleThText() << 1;
+        QTest::newRow("English of spaces") << th << "  " << "P" << DocTypeEditor::needTitleEnText() << 2;
+        QTest::newRow("prefix empty") << th << "English" << "" << DocTypeEditor::needPrefixText() << 3;
+        QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeEditor::needPrefixText() << 3;
         QTest::newRow("texts with blanks around") << " ก " << " E " << " P " << QString() << -1;
     }
 
@@ -662,7 +662,7 @@ private slots:
         f.goTo(6);
         f.list.setValue(DS::VTD_SEQ, 9);
         f.list.setValue(DS::VTD_DESC_TH, QString());
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::kNeedTitleTh);
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::needTitleThText());
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หก"));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(9));
@@ -735,7 +735,7 @@ private slots:
     {
         Fixture f;
         f.editor.addDocType();
-        QCOMPARE(outcome([&] { f.editor.addDocType(); }), DocTypeEditor::kNeedTitleTh);
+        QCOMPARE(outcome([&] { f.editor.addDocType(); }), DocTypeEditor::needTitleThText());
         QCOMPARE(f.list.recordCount(), 8);
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
@@ -748,8 +748,8 @@ private slots:
         f.editor.saveDocTypes();
         QVERIFY(!f.editor.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kSaved);
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::savedText());
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
     }
 
@@ -764,7 +764,7 @@ private slots:
         f.editor.saveDocTypes();
         QCOMPARE(f.list.state(), State::Browse);
         QVERIFY(!f.editor.changesPending());
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
                                                           QStringLiteral("8|แปด|Eight|EIGHT"),
                                                           QStringLiteral("12|เจ็ด|Seven|SEVEN")}));
@@ -779,7 +779,7 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("แปด"));
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
         const QStringList before = f.stored();
-        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), DocTypeEditor::kNeedPrefix);
+        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), DocTypeEditor::needPrefixText());
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.dialogs.shown.size(), 0);
         QVERIFY(f.editor.changesPending());
@@ -819,8 +819,8 @@ private slots:
         f.dialogs.answers.enqueue(answer::Ok);
         f.editor.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kStandardRow);
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::standardRowText());
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.list.recordCount(), 7);
         QVERIFY(!f.editor.changesPending());
@@ -856,7 +856,7 @@ private slots:
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("PFX"));
         f.dialogs.answers.enqueue(answer);
         f.editor.deleteDocType();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::YesNo);
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.list.recordCount(), yes ? 8 : 9);
@@ -872,11 +872,11 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         const QString found = QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่");
-        QTest::newRow("unused, Yes") << QString() << answer::Yes << DocTypeEditor::kAskDelete;
-        QTest::newRow("unused, No") << QString() << answer::No << DocTypeEditor::kAskDelete;
+        QTest::newRow("unused, Yes") << QString() << answer::Yes << DocTypeEditor::askDeleteText();
+        QTest::newRow("unused, No") << QString() << answer::No << DocTypeEditor::askDeleteText();
         QTest::newRow("in use, Yes") << "A/B/C/2566_six_01.PDF" << answer::Yes << found;
         QTest::newRow("in use, No") << "A/B/C/2566_six_01.PDF" << answer::No << found;
-        QTest::newRow("too shallow to count") << "A/B/2566_six_01.pdf" << answer::No << DocTypeEditor::kAskDelete;
+        QTest::newRow("too shallow to count") << "A/B/2566_six_01.pdf" << answer::No << DocTypeEditor::askDeleteText();
     }
 
     void deleteOfAStoredRowAsksAfterTheScan()
@@ -912,7 +912,7 @@ private slots:
         f.list.post();
         f.dialogs.answers.enqueue(answer::Yes);
         f.editor.deleteDocType();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
         QCOMPARE(f.list.recordCount(), 7);
         QCOMPARE(f.list.changeCount(), 0);
     }
@@ -954,8 +954,8 @@ private slots:
         QCOMPARE(outcome([&] { f.editor.closeQuery(); }), QString());
         QCOMPARE(f.dialogs.shown.size(), asked ? 1 : 0);
         if (asked) {
-            QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::kAskSave);
-            QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCloseCaption);
+            QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::askSaveText());
+            QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
             QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
         }
         QStringList expected = before;
@@ -972,7 +972,7 @@ private slots:
         f.list.cancel();
         f.dialogs.answers.enqueue(answer::Cancel);
         f.editor.closeQuery();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskSave});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askSaveText()});
     }
 
     void closeSaveRefusedKeepsEverything()
@@ -985,7 +985,7 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.setValue(DS::VTD_DESC_EN, QString());
         f.dialogs.answers.enqueue(answer::Ok);
-        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), DocTypeEditor::kNeedTitleEn);
+        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), DocTypeEditor::needTitleEnText());
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.list.state(), State::Edit);
         QCOMPARE(f.list.changeCount(), 1);
@@ -1011,8 +1011,8 @@ private slots:
         ConfigDatabase db(dir.context(), QStringLiteral("tst_doctype_closed"));
         DocTypeDataset list(db.connection());
         DocTypeEditor editor(list, dir.context(), dialogs);
-        QVERIFY(outcome([&] { editor.walkToLastRowAtShow(); }).contains(QStringLiteral("closed dataset")));
-        QVERIFY(outcome([&] { editor.addDocType(); }).contains(QStringLiteral("closed dataset")));
+        QVERIFY(outcome([&] { editor.walkToLastRowAtShow(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
+        QVERIFY(outcome([&] { editor.addDocType(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
     }
 };
 

@@ -342,7 +342,7 @@ private slots:
         f.click(f.rowOf(5), 2);
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kStandardRow});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::standardRowText()});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.rowOf(5), 4);
@@ -356,7 +356,7 @@ private slots:
         f.typeInto(row, 2, QStringLiteral("Six changed"));
         QCOMPARE(f.cell(row, 2), QStringLiteral("Six changed"));
         f.typeInto(row, 0, QStringLiteral("2"));
-        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::kStandardSeq)});
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::standardSeqText())});
         QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six|SIX"));
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.current(), QPoint(row, 0));
@@ -455,7 +455,7 @@ private slots:
         f.key(Qt::Key_Return);
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         QCOMPARE(f.stored().last(), QStringLiteral("8|แปด|Eight|EIGHT"));
     }
 
@@ -475,10 +475,10 @@ private slots:
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("column");
-        QTest::newRow("both titles empty: only the Thai message") << "" << "" << DocTypeEditor::kNeedTitleTh << 1;
-        QTest::newRow("Thai title of spaces") << "   " << "Eight" << DocTypeEditor::kNeedTitleTh << 1;
-        QTest::newRow("English title of spaces") << "แปด" << "  " << DocTypeEditor::kNeedTitleEn << 2;
-        QTest::newRow("no prefix") << "แปด" << "Eight" << DocTypeEditor::kNeedPrefix << 3;
+        QTest::newRow("both titles empty: only the Thai message") << "" << "" << DocTypeEditor::needTitleThText() << 1;
+        QTest::newRow("Thai title of spaces") << "   " << "Eight" << DocTypeEditor::needTitleThText() << 1;
+        QTest::newRow("English title of spaces") << "แปด" << "  " << DocTypeEditor::needTitleEnText() << 2;
+        QTest::newRow("no prefix") << "แปด" << "Eight" << DocTypeEditor::needPrefixText() << 3;
     }
 
     void aNewRowWithMissingTextsIsRefused()
@@ -672,7 +672,7 @@ private slots:
 
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         const QString field = DS::fieldName(DocTypeModel::fieldOfColumn(column));
         QCOMPARE(DbCheck(f.dir.configDbPath())
                      .rows(QStringLiteral("select %1 from VLMCTYPEDOC where VTD_SEQ = 7").arg(field)),
@@ -690,7 +690,7 @@ private slots:
         f.type(QStringLiteral("Eight"));
         // Still in its cell editor when the button is pressed.
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::kNeedPrefix)});
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::needPrefixText())});
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.current(), QPoint(7, 3));
         QCOMPARE(f.shown().last(), QStringLiteral("8|แปด|Eight|"));
@@ -703,8 +703,8 @@ private slots:
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCaption);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
         QVERIFY(!f.editor().changesPending());
     }
@@ -716,7 +716,7 @@ private slots:
         f.type(QStringLiteral("Sixth"));
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         QCOMPARE(f.stored().at(5), QStringLiteral("6|หก|Sixth|SIX"));
     }
 
@@ -752,7 +752,7 @@ private slots:
         f.type(QStringLiteral("NEW"));
         f.dialogs.answers.enqueue(answer::Yes);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.list().state(), State::Browse);
     }
@@ -798,7 +798,7 @@ private slots:
         f.click(f.rowOf(6), 1);
         f.dialogs.answers.enqueue(answer::Yes);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskDelete});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
         QCOMPARE(f.shown().mid(5), QStringList{QStringLiteral("7|เจ็ด|Seven|SEVEN")});
         QCOMPARE(f.current().x(), 5);
         QCOMPARE(f.stored().size(), 7);
@@ -892,8 +892,8 @@ private slots:
         f.type(QStringLiteral("Sixth")); // still in the cell editor
         f.dialogs.answers.enqueue(answer);
         f.tab->closeQuery(); // returns: the window may close
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kAskSave});
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::kCloseCaption);
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askSaveText()});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
         f.tab->closeList();
         QStringList expected = before;
@@ -919,7 +919,7 @@ private slots:
         try {
             f.tab->closeQuery();
         } catch (const Error &e) {
-            refused = e.message() == DocTypeEditor::kNeedTitleEn;
+            refused = e.message() == DocTypeEditor::needTitleEnText();
         }
         QVERIFY(refused);
         QCOMPARE(f.current(), QPoint(row, 2));
@@ -972,7 +972,7 @@ private slots:
         f.dialogs.clear();
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หกใหม่|Six|SIX"),
                                                            QStringLiteral("7|แปด|Eight|EIGHT")}));
     }
@@ -1002,7 +1002,7 @@ private slots:
         f.type(QStringLiteral("NINE"));
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::kSaved});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
         QCOMPARE(f.stored(), f.shown());
         QCOMPARE(f.shown().mid(5), (QStringList{QStringLiteral("6|หก|Six| SIX "), QStringLiteral("9|เก้า|Nine|NINE"),
                                                 QStringLiteral("12|เจ็ด|Seven|SEVEN"),

@@ -684,16 +684,16 @@ void IniFileTest::refusedOperationsChangeNothing_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("rename a missing section") << "rename|x|y" << "there is no section 'x'";
-    QTest::newRow("rename onto another section") << "rename|s|T" << "a section 'T' exists already";
-    QTest::newRow("rename onto a later one of the same name") << "rename|t|s" << "a section 's' exists already";
-    QTest::newRow("rename to a name with ]") << "rename|s|a]b" << "holds \"]\"";
-    QTest::newRow("rename to a name with a line break") << "rename|s|a\nb" << "line break";
-    QTest::newRow("rename to a blank name") << "rename|s| \t" << "the section name is empty";
-    QTest::newRow("rename from a blank name") << "rename| |y" << "the section name is empty";
-    QTest::newRow("add an existing section") << "add|T" << "a section 'T' exists already";
-    QTest::newRow("add a section with ]") << "add|a]" << "holds \"]\"";
-    QTest::newRow("require a missing section") << "require|x" << "there is no section 'x'";
+    QTest::newRow("rename a missing section") << "rename|x|y" << "ไม่มีส่วน 'x'";
+    QTest::newRow("rename onto another section") << "rename|s|T" << "มีส่วน 'T' อยู่แล้ว";
+    QTest::newRow("rename onto a later one of the same name") << "rename|t|s" << "มีส่วน 's' อยู่แล้ว";
+    QTest::newRow("rename to a name with ]") << "rename|s|a]b" << "มีเครื่องหมาย \"]\"";
+    QTest::newRow("rename to a name with a line break") << "rename|s|a\nb" << "การขึ้นบรรทัดใหม่";
+    QTest::newRow("rename to a blank name") << "rename|s| \t" << "ชื่อส่วนว่างเปล่า";
+    QTest::newRow("rename from a blank name") << "rename| |y" << "ชื่อส่วนว่างเปล่า";
+    QTest::newRow("add an existing section") << "add|T" << "มีส่วน 'T' อยู่แล้ว";
+    QTest::newRow("add a section with ]") << "add|a]" << "มีเครื่องหมาย \"]\"";
+    QTest::newRow("require a missing section") << "require|x" << "ไม่มีส่วน 'x'";
 }
 
 void IniFileTest::refusedOperationsChangeNothing()
@@ -727,11 +727,11 @@ void IniFileTest::operationsThatNoLongerApplyWriteNothing_data()
     QTest::addColumn<QString>("mine");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("renamed section removed meanwhile") << "removeSection|s" << "rename|s|n" << "there is no section 's'";
-    QTest::newRow("renamed section renamed meanwhile") << "rename|s|x" << "rename|s|n" << "there is no section 's'";
-    QTest::newRow("new name taken meanwhile") << "add|N" << "rename|s|n" << "a section 'n' exists already";
-    QTest::newRow("new section added meanwhile") << "add|n" << "add|N" << "a section 'N' exists already";
-    QTest::newRow("required section removed meanwhile") << "removeSection|s" << "require|s" << "there is no section 's'";
+    QTest::newRow("renamed section removed meanwhile") << "removeSection|s" << "rename|s|n" << "ไม่มีส่วน 's'";
+    QTest::newRow("renamed section renamed meanwhile") << "rename|s|x" << "rename|s|n" << "ไม่มีส่วน 's'";
+    QTest::newRow("new name taken meanwhile") << "add|N" << "rename|s|n" << "มีส่วน 'n' อยู่แล้ว";
+    QTest::newRow("new section added meanwhile") << "add|n" << "add|N" << "มีส่วน 'N' อยู่แล้ว";
+    QTest::newRow("required section removed meanwhile") << "removeSection|s" << "require|s" << "ไม่มีส่วน 's'";
 }
 
 void IniFileTest::operationsThatNoLongerApplyWriteNothing()
@@ -760,7 +760,7 @@ void IniFileTest::operationsThatNoLongerApplyWriteNothing()
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("nothing was written")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("จึงไม่ได้เขียนสิ่งใดลงไฟล์")), qPrintable(e.message()));
     }
     QCOMPARE(TempProgramDir::readFile(path), between);
     QCOMPARE(leftBeside(dir.path()),

@@ -473,7 +473,7 @@ void IniFileSafetyTest::groupMemberWritesTheSharedFile()
         QCOMPARE(octal(st.st_mode & 07777), QStringLiteral("0660"));
     } else {
         QVERIFY2(r.exited && r.code == kChildError, qPrintable(r.describe()));
-        QVERIFY2(r.report.contains(path) && r.report.contains(QStringLiteral("not change it")),
+        QVERIFY2(r.report.contains(path) && r.report.contains(QStringLiteral("ไม่มีสิทธิ์แก้ไข")),
                  qPrintable(r.report));
         QCOMPARE(TempProgramDir::readFile(path), connDefs());
         QCOMPARE(st.st_uid, uid_t(0));
@@ -505,7 +505,7 @@ void IniFileSafetyTest::groupThatCannotBeKeptRefusesTheSave()
           qPrintable(r.describe()));
     QVERIFY2(r.exited && r.code == kChildError, qPrintable(r.describe()));
     QVERIFY2(r.report.contains(QDir::toNativeSeparators(path)), qPrintable(r.report));
-    QVERIFY2(r.report.contains(QStringLiteral("group")), qPrintable(r.report));
+    QVERIFY2(r.report.contains(QStringLiteral("คงกลุ่มของไฟล์")), qPrintable(r.report));
     QCOMPARE(TempProgramDir::readFile(path), before);
     QCOMPARE(st.st_gid, kSharedGroup);
     QCOMPARE(st.st_uid, uid_t(0));
@@ -818,7 +818,7 @@ void IniFileSafetyTest::lockedFileTimesOut()
     finishChild(holder, 10000);
 
     QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("locked by another program")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("ไฟล์ถูกล็อกโดยโปรแกรมอื่น")), qPrintable(message));
     QVERIFY2(waited >= 350 && waited < 5000, qPrintable(QString::number(waited)));
     QCOMPARE(TempProgramDir::readFile(path), before);
 
@@ -868,11 +868,11 @@ void IniFileSafetyTest::specialFilesNeverBlockAndAreNeverReplaced_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // part of the save's error
 
-    QTest::newRow("FIFO") << "fifo" << "not a regular file";
-    QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
-    QTest::newRow("folder") << "folder" << "not a regular file";
-    QTest::newRow("socket") << "socket" << "not a regular file";
-    QTest::newRow("17 MiB file") << "large" << "larger than 16 MiB";
+    QTest::newRow("FIFO") << "fifo" << "ไม่ใช่ไฟล์ธรรมดา แต่เป็น FIFO";
+    QTest::newRow("link to /dev/zero") << "zero" << "ไม่ใช่ไฟล์ธรรมดา แต่เป็นอุปกรณ์";
+    QTest::newRow("folder") << "folder" << "ไม่ใช่ไฟล์ธรรมดา แต่เป็นโฟลเดอร์";
+    QTest::newRow("socket") << "socket" << "ไม่ใช่ไฟล์ธรรมดา แต่เป็นซ็อกเก็ต";
+    QTest::newRow("17 MiB file") << "large" << "ใหญ่กว่า 16 MiB";
 }
 
 void IniFileSafetyTest::specialFilesNeverBlockAndAreNeverReplaced()
@@ -1026,7 +1026,7 @@ void IniFileSafetyTest::plantedLinkInASharedFolderIsNotFollowed()
                                  QStringLiteral("secret"));
         QFAIL("the save went through the link");
     } catch (const Error &e) {
-        QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("symbolic link")),
+        QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("ในโฟลเดอร์ที่ผู้อื่นเขียนได้")),
                  qPrintable(e.message()));
     }
     if (targetExists) {
@@ -1089,7 +1089,7 @@ void IniFileSafetyTest::failureThatShowsOnlyAtFsyncKeepsTheOldFile()
         QFAIL("the save reported success");
     } catch (const Error &e) {
         qInfo("refused: %s", qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("the file was left as it was")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("ไฟล์ยังคงเดิม")), qPrintable(e.message()));
     }
     QCOMPARE(TempProgramDir::readFile(path), connDefs());
     // Nothing left behind, unless the write error turned the file system

@@ -2,6 +2,8 @@
 #include "core/dialogs.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +22,8 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot open file" << "Cannot open file.";
+        QTest::newRow("letter") << "เปิดไฟล์ \"/x\" ไม่ได้: Permission denied"
+                                << "เปิดไฟล์ \"/x\" ไม่ได้: Permission denied.";
         QTest::newRow("digit") << "code 335544344" << "code 335544344.";
         QTest::newRow("thai") << "กรุณาระบุ หัวข้อเอกสาร TH" << "กรุณาระบุ หัวข้อเอกสาร TH.";
         QTest::newRow("full stop") << "Done." << "Done.";
@@ -68,6 +71,47 @@ private slots:
         dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"));
         QCOMPARE(seen.title, QStringLiteral("Configvelmic"));
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    }
+
+    // A message over a dialog carries the dialog's caption; over the window
+    // (or over nothing) the application title.
+    void captionFollowsTheOwner_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("title");
+        for (bool error : {false, true}) {
+            const char *kind = error ? "error report" : "plain message";
+            QTest::addRow("%s, no owner", kind) << "none" << error << "Configvelmic";
+            QTest::addRow("%s, the window", kind) << "window" << error << "Configvelmic";
+            QTest::addRow("%s, a dialog", kind) << "dialog" << error << "ฐานข้อมูลเงินเดือน";
+            QTest::addRow("%s, a field of a dialog", kind) << "field" << error << "ฐานข้อมูลเงินเดือน";
+            QTest::addRow("%s, an untitled dialog", kind) << "untitled" << error << "Configvelmic";
+        }
+    }
+    void captionFollowsTheOwner()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, error);
+        QFETCH(QString, title);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("ตั้งค่าโปรแกรม"));
+        QDialog dialog(&window);
+        dialog.setWindowTitle(QStringLiteral("ฐานข้อมูลเงินเดือน"));
+        auto *field = new QLineEdit(&dialog);
+        QDialog untitled(&window);
+        QObject *named = owner == u"window" ? &window
+                         : owner == u"dialog" ? &dialog
+                         : owner == u"field" ? static_cast<QObject *>(field)
+                         : owner == u"untitled" ? &untitled : nullptr;
+        MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        Seen seen;
+        watch(seen, QMessageBox::Ok);
+        if (error)
+            dialogs.showError(QStringLiteral("อ่านไฟล์ไม่ได้"), named);
+        else
+            dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"), named);
+        QCOMPARE(seen.title, title);
     }
 
     void messageBoxAnswers_data()

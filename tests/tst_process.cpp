@@ -4,6 +4,7 @@
 #include "app/settingswindow.h"
 #include "app/definitionsdialog.h"
 #include "app/runwindow.h"
+#include "core/language.h"
 #include "app/terminationsignals.h"
 #include <QListWidget>
 #include <QPushButton>
@@ -81,6 +82,48 @@ private slots:
                                               << 0 << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
         QTest::newRow("--platform offscreen") << QStringList{"--platform", "offscreen", "-v"} << QByteArrayList{} << 0
                                               << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
+        QTest::newRow("--lang=en") << QStringList{"--lang=en", "--version"} << offscreen << 0
+                                   << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
+        QTest::newRow("unknown language") << QStringList{"--lang", "de"} << offscreen << 2 << QByteArray()
+                                          << QByteArray("unknown language 'de' (th or en)");
+    }
+
+    // English for an English locale, Thai for every other one; the first set
+    // of LC_ALL, LC_MESSAGES and LANG decides.
+    void languageOfLocale_data()
+    {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QByteArray>("lcMessages");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("en_US") << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << true;
+        QTest::newRow("en_GB euro") << QByteArray() << QByteArray() << QByteArray("en_GB@euro") << true;
+        QTest::newRow("en") << QByteArray() << QByteArray() << QByteArray("en") << true;
+        QTest::newRow("th_TH") << QByteArray() << QByteArray() << QByteArray("th_TH.UTF-8") << false;
+        QTest::newRow("C.UTF-8") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << false;
+        QTest::newRow("German") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << false;
+        QTest::newRow("LC_ALL wins") << QByteArray("C.UTF-8") << QByteArray("en_US.UTF-8") << QByteArray("en_US.UTF-8")
+                                     << false;
+        QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray("en_US.UTF-8")
+                                                 << QByteArray("th_TH.UTF-8") << true;
+    }
+    void languageOfLocale()
+    {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QByteArray, lcMessages);
+        QFETCH(QByteArray, lang);
+        QFETCH(bool, english);
+        const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        const QByteArray wanted[] = {lcAll, lcMessages, lang};
+        auto set = [&](const QByteArray *values) {
+            for (int i = 0; i < 3; ++i)
+                values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+        };
+        set(wanted);
+        const velmic::Language chosen = velmic::languageOfLocale();
+        set(saved);
+        QCOMPARE(chosen == velmic::Language::English, english);
     }
     void commandLine()
     {

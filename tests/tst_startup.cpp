@@ -272,7 +272,7 @@ private slots:
             SettingsWindow window(ctx, dialogs);
             QCOMPARE(dialogs.errors().size(), 1);
             QVERIFY2(dialogs.errors().first().contains(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า"))
-                         && dialogs.errors().first().contains(QStringLiteral("folder does not exist")),
+                         && dialogs.errors().first().contains(QStringLiteral("ไม่มีโฟลเดอร์ของไฟล์นี้")),
                      qPrintable(dialogs.errors().first()));
             QVERIFY(window.rulesActive());
             QVERIFY(window.configDb().connected());

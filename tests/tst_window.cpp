@@ -1,6 +1,7 @@
 // How the window meets the administrator: captions inside their places, tool
 // bars, the real message boxes and folder browser, screen readers' names, the
 // order of the document folders.
+#include "app/definitionsdialog.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
@@ -15,11 +16,17 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
 #include "core/errors.h"
+#include "core/language.h"
+#include <QScopeGuard>
 #include <atomic>
 #include <QTabBar>
 #include <QTest>
@@ -61,15 +68,55 @@ std::pair<int, int> inkColumns(const QImage &img)
     return {left, right};
 }
 
+// What a person reads on root and its children, and what a screen reader
+// names them, each with where it stands; data (list entries, cells) aside.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts;
+    auto add = [&texts](const QObject *o, const char *what, const QString &text) {
+        if (!text.isEmpty())
+            texts << QStringLiteral("%1 %2: %3").arg(o->objectName(), QLatin1String(what), text);
+    };
+    add(root, "title", root->windowTitle());
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets << root;
+    for (QWidget *c : widgets) {
+        add(c, "name", c->accessibleName());
+        add(c, "tip", c->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(c))
+            add(c, "label", l->text());
+        if (auto *b = qobject_cast<QAbstractButton *>(c))
+            add(c, "button", b->text());
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            add(c, "placeholder", e->placeholderText());
+        if (auto *t = qobject_cast<QTabWidget *>(c))
+            for (int i = 0; i < t->count(); ++i)
+                add(c, "tab", t->tabText(i));
+        if (auto *h = qobject_cast<QHeaderView *>(c); h && h->model() && h->orientation() == Qt::Horizontal)
+            for (int i = 0; i < h->count(); ++i)
+                add(c, "column", h->model()->headerData(i, Qt::Horizontal).toString());
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
     // Every caption of both tabs fits its place, in the font the window asks
-    // for, whatever the machine put in for it.
+    // for, whatever the machine put in for it, in either language.
+    void captionsFitTheirPlaces_data()
+    {
+        QTest::addColumn<velmic::Language>("language");
+        QTest::newRow("Thai") << velmic::Language::Thai;
+        QTest::newRow("English") << velmic::Language::English;
+    }
     void captionsFitTheirPlaces()
     {
+        QFETCH(velmic::Language, language);
+        QVERIFY(velmic::useLanguage(language));
+        const auto backToThai = qScopeGuard([] { velmic::useLanguage(velmic::Language::Thai); });
         TempProgramDir p;
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
@@ -106,6 +153,32 @@ private slots:
                 clipped << QStringLiteral("%1 (needs %2 px, has %3)").arg(t).arg(needed).arg(header->sectionSize(c));
         }
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // In English the administrator meets no Thai: the window, its tabs,
+    // fields, buttons and grid headers, the list of payroll definitions and
+    // its form, as shown and as a screen reader names them (data, such as the
+    // standard document types' titles, stays as it is stored).
+    void englishShowsNoThai()
+    {
+        QVERIFY(velmic::useLanguage(velmic::Language::English));
+        const auto backToThai = qScopeGuard([] { velmic::useLanguage(velmic::Language::Thai); });
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.tabs->tabText(0), QStringLiteral("General"));
+        w.payrollDbsButton->click();
+        auto *list = w.findChild<velmic::DefinitionsDialog *>();
+        QVERIFY(list);
+        list->addButton->click();
+        QVERIFY(list->openForm());
+
+        static const QRegularExpression thai(QStringLiteral("[\\x{0E00}-\\x{0E7F}]"));
+        QStringList texts = shownTexts(&w) + shownTexts(list) + shownTexts(list->openForm());
+        QVERIFY2(texts.filter(thai).isEmpty(), qPrintable(texts.filter(thai).join(QStringLiteral("\n"))));
+        list->reject();
     }
 
     // The tool-bar buttons show picture and caption centred together, on a
@@ -147,6 +220,36 @@ private slots:
         QCOMPARE(dialogs.chooseFolder(QDir::tempPath(), &owner), QString());
         QCOMPARE(title, QString());
         QCOMPARE(parent, &owner);
+    }
+
+    // In Thai, Qt's own texts are Thai too: a field's context menu, and the
+    // folder browser's buttons, labels, tips and columns (folder names and
+    // key names such as Ctrl+C aside).
+    void thaiShowsNoEnglish()
+    {
+        QVERIFY(velmic::useLanguage(velmic::Language::Thai));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QStringList found;
+        auto note = [&](const QString &what, const QString &text) {
+            if (text.contains(latin))
+                found << QStringLiteral("%1: %2").arg(what, text);
+        };
+        QLineEdit field(QStringLiteral("abc"));
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        for (QAction *a : menu->actions())
+            note(QStringLiteral("menu"), a->text().section(u'\t', 0, 0));
+
+        QWidget owner;
+        velmic::MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
+        bool seen = false;
+        whenModalOpens([&](QWidget *d) {
+            seen = true;
+            for (const QString &text : shownTexts(d))
+                note(QStringLiteral("folder browser"), text.section(QStringLiteral(": "), 1));
+        });
+        dialogs.chooseFolder(QDir::tempPath(), &owner);
+        QVERIFY(seen);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
     }
 
     void startUpErrorsAreOwnedByTheWindow()

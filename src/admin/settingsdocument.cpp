@@ -234,7 +234,7 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
                                [&](const DocType &t) { return t.seq == standard.seq; });
         if (it == wanted.docTypes.cend() || it->titleTh != standard.titleTh || it->titleEn != standard.titleEn
             || it->prefix != standard.prefix)
-            refusals << QStringLiteral("document type %1: %2").arg(standard.seq).arg(DocTypeEditor::kStandardRow);
+            refusals << QStringLiteral("document type %1: %2").arg(standard.seq).arg(DocTypeEditor::standardRowText());
     }
     for (const DocType &t : wanted.docTypes) {
         if (DocTypeEditor::isStandard(t.seq))

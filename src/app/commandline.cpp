@@ -26,6 +26,9 @@ QString usage(const QString &program)
                "Options:\n"
                "  -h, --help             Show this help and exit.\n"
                "  -v, --version          Show the version and exit.\n"
+               "  --lang <th|en>         Language of the window: th (Thai) or en (English). Without it\n"
+               "                         the locale decides: English for an English locale (LANG=en_US.UTF-8),\n"
+               "                         Thai otherwise. The commands below always speak English.\n"
                "  -platform <name>       Qt window-system platform (for example xcb, wayland, offscreen).\n"
                "  -display <display>     X display to open the window on.\n"
                "  -style <style>         Qt widget style.\n"
@@ -82,6 +85,8 @@ CommandLine parseCommandLine(const QStringList &args)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("language"));
+    parser.addOption(lang);
     for (const QString &name : kQtOptionsWithValue)
         parser.addOption(QCommandLineOption(name.mid(1), QString(), QStringLiteral("value")));
     for (const QString &name : kQtFlags)
@@ -117,6 +122,15 @@ CommandLine parseCommandLine(const QStringList &args)
         cl.text = QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help'.\n")
                       .arg(program, parser.positionalArguments().first());
         return cl;
+    }
+    if (parser.isSet(lang)) {
+        cl.language = languageNamed(parser.value(lang));
+        if (!cl.language) {
+            cl.action = CommandLine::Action::Error;
+            cl.text = QStringLiteral("%1: unknown language '%2' (th or en)\nTry '%1 --help'.\n")
+                          .arg(program, parser.value(lang));
+            return cl;
+        }
     }
     for (const QString &name : kQtOptionsWithValue)
         if (parser.isSet(name.mid(1)))

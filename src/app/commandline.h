@@ -1,4 +1,5 @@
 #pragma once
+#include "core/language.h"
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct CommandLine {
     // Admin: check, export, import or restore, and its arguments.
     QString command;
     QStringList commandArgs;
+    // The window's language when --lang names one; else the locale's.
+    std::optional<Language> language;
     // A window-system platform named by -platform or QT_QPA_PLATFORM.
     bool platformNamed = false;
     // Qt's own options as Qt reads them ("-platform", "offscreen", ...).

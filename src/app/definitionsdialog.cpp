@@ -8,6 +8,7 @@
 #include "settings/inifile.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -22,7 +23,9 @@ namespace velmic {
 
 namespace {
 
-const QString kDialogCaption = QStringLiteral("ฐานข้อมูลเงินเดือน");
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PayrollDefinitions)
+};
 
 // Messages stand over the dialog the administrator is working in.
 
@@ -37,27 +40,27 @@ QString slotList(const QList<int> &slots_)
 // Asks before a change that leaves the slots naming `name` without their
 // definition. question ends the text; when nothing uses the name, it is asked
 // only when askAlways. True to go on.
-bool confirmForSlots(Dialogs &dialogs, DbConnection &configDb, const QString &name, const QString &consequence,
+bool confirmForSlots(Dialogs &dialogs, QWidget *asker, DbConnection &configDb, const QString &name, const QString &consequence,
                      const QString &question, bool askAlways)
 {
     QString text;
     try {
         const QList<int> used = SlotSettings(configDb).slotsUsing(name);
         if (!used.isEmpty())
-            text = QStringLiteral("ฐานข้อมูลที่ %1 ใช้ %2 อยู่\n%3\n\n").arg(slotList(used), name, consequence);
+            text = Text::tr("ฐานข้อมูลที่ %1 ใช้ %2 อยู่\n%3\n\n").arg(slotList(used), name, consequence);
     } catch (const Error &e) {
         // The question is still asked: the administrator decides.
-        text = QStringLiteral("ตรวจสอบไม่ได้ว่าฐานข้อมูลที่ใดใช้ %1 อยู่\n%2\n\n").arg(name, e.message());
+        text = Text::tr("ตรวจสอบไม่ได้ว่าฐานข้อมูลที่ใดใช้ %1 อยู่\n%2\n\n").arg(name, e.message());
     }
     if (text.isEmpty() && !askAlways)
         return true;
-    return dialogs.messageBox(text + question, kDialogCaption, mb::IconWarning | mb::YesNo) == answer::Yes;
+    return dialogs.messageBox(text + question, asker->windowTitle(), mb::IconWarning | mb::YesNo) == answer::Yes;
 }
 
 QString chooseFileWithDialog(QWidget *owner, const QString &startPath)
 {
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("เลือกไฟล์ฐานข้อมูล"), startPath,
-                                        QStringLiteral("ฐานข้อมูล Firebird (*.fdb *.gdb);;ทุกไฟล์ (*)"));
+    return QFileDialog::getOpenFileName(owner, Text::tr("เลือกไฟล์ฐานข้อมูล"), startPath,
+                                        Text::tr("ฐานข้อมูล Firebird (*.fdb *.gdb);;ทุกไฟล์ (*)"));
 }
 
 // A label that names its field: its buddy, and the field's accessible name.
@@ -78,12 +81,12 @@ ConnectionTestPanel::ConnectionTestPanel(Dialogs &dialogs, QWidget *parent) : QW
     setObjectName(QStringLiteral("testPanel"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    waitLabel = new QLabel(QStringLiteral("กำลังเชื่อมต่อ..."), this);
+    waitLabel = new QLabel(tr("กำลังเชื่อมต่อ..."), this);
     waitLabel->setObjectName(QStringLiteral("waitLabel"));
     // Not "ยกเลิก": the form's own button below closes the form.
-    cancelButton = new QPushButton(QStringLiteral("หยุดรอ"), this);
+    cancelButton = new QPushButton(tr("หยุดรอ"), this);
     cancelButton->setObjectName(QStringLiteral("cancelTestButton"));
-    cancelButton->setAccessibleName(QStringLiteral("หยุดรอการเชื่อมต่อ"));
+    cancelButton->setAccessibleName(tr("หยุดรอการเชื่อมต่อ"));
     cancelButton->setAutoDefault(false);
     row->addWidget(waitLabel);
     row->addStretch();
@@ -145,7 +148,7 @@ bool showChangesMeanwhile(Dialogs &dialogs, const ConnectionDefinitions &defs, c
     const QStringList changes = defs.changesSince(shown);
     if (changes.isEmpty())
         return false;
-    dialogs.showMessage(QStringLiteral("โปรแกรมอื่นแก้ไข %1 ระหว่างนี้ จึงยังไม่ได้บันทึกหรือลบ:\n%2\n\n"
+    dialogs.showMessage(Text::tr("โปรแกรมอื่นแก้ไข %1 ระหว่างนี้ จึงยังไม่ได้บันทึกหรือลบ:\n%2\n\n"
                                        "แสดงค่าล่าสุดแล้ว ตรวจดูแล้วทำอีกครั้ง")
                             .arg(shown.name, changes.join(u'\n')));
     return true;
@@ -169,9 +172,9 @@ DefinitionForm::DefinitionForm(ConnectionDefinitions &defs, const QString &origi
 
 void DefinitionForm::build()
 {
-    setWindowTitle(m_readOnly                   ? QStringLiteral("%1 (อ่านอย่างเดียว)").arg(m_originalName)
-                       : m_originalName.isEmpty() ? QStringLiteral("เพิ่มฐานข้อมูลเงินเดือน")
-                                                  : QStringLiteral("แก้ไขฐานข้อมูลเงินเดือน"));
+    setWindowTitle(m_readOnly                   ? tr("%1 (อ่านอย่างเดียว)").arg(m_originalName)
+                       : m_originalName.isEmpty() ? tr("เพิ่มฐานข้อมูลเงินเดือน")
+                                                  : tr("แก้ไขฐานข้อมูลเงินเดือน"));
     auto *form = new QFormLayout;
     auto edit = [this](const char *name, const QString &value, const char *key) {
         QLineEdit *e = m_readOnly ? new ReadOnlyField(value, this) : new QLineEdit(value, this);
@@ -192,7 +195,7 @@ void DefinitionForm::build()
     };
 
     nameEdit = edit("nameEdit", m_original.name, "[...]");
-    nameLabel = addRow(QStringLiteral("ชื่อ"), nameEdit);
+    nameLabel = addRow(tr("ชื่อ"), nameEdit);
 
     kindList = new ChoiceBox(this);
     kindList->setObjectName(QStringLiteral("kindList"));
@@ -205,15 +208,15 @@ void DefinitionForm::build()
     kindList->setCurrentIndex(kindList->findData(int(m_original.kind())));
     kindList->setEnabled(!m_readOnly);
     kindList->setToolTip(QStringLiteral("DriverID"));
-    kindLabel = addRow(QStringLiteral("ชนิดฐานข้อมูล"), kindList);
+    kindLabel = addRow(tr("ชนิดฐานข้อมูล"), kindList);
 
     serverEdit = edit("serverEdit", m_original.server, "Server");
-    serverLabel = addRow(QStringLiteral("เซิร์ฟเวอร์"), serverEdit);
+    serverLabel = addRow(tr("เซิร์ฟเวอร์"), serverEdit);
 
     databaseEdit = edit("databaseEdit", m_original.database, "Database");
     databaseFileButton = new QPushButton(QStringLiteral("..."), this);
     databaseFileButton->setObjectName(QStringLiteral("databaseFileButton"));
-    databaseFileButton->setAccessibleName(QStringLiteral("เลือกไฟล์ฐานข้อมูล"));
+    databaseFileButton->setAccessibleName(tr("เลือกไฟล์ฐานข้อมูล"));
     databaseFileButton->setToolTip(databaseFileButton->accessibleName());
     databaseFileButton->setAutoDefault(false);
     databaseFileButton->setFixedWidth(31);
@@ -221,21 +224,21 @@ void DefinitionForm::build()
     auto *databaseRow = new QHBoxLayout;
     databaseRow->addWidget(databaseEdit);
     databaseRow->addWidget(databaseFileButton);
-    databaseLabel = addRow(QStringLiteral("ฐานข้อมูล"), databaseEdit, databaseRow);
+    databaseLabel = addRow(tr("ฐานข้อมูล"), databaseEdit, databaseRow);
 
     userNameEdit = edit("userNameEdit", m_original.userName, "User_Name");
-    userNameLabel = addRow(QStringLiteral("ชื่อผู้ใช้งาน"), userNameEdit);
+    userNameLabel = addRow(tr("ชื่อผู้ใช้งาน"), userNameEdit);
 
     passwordEdit = edit("passwordEdit", m_original.password, "Password");
     passwordEdit->setEchoMode(QLineEdit::Password);
-    showPasswordBox = new QCheckBox(QStringLiteral("แสดงรหัสลับ"), this);
+    showPasswordBox = new QCheckBox(tr("แสดงรหัสลับ"), this);
     showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
     auto *passwordRow = new QHBoxLayout;
     passwordRow->addWidget(passwordEdit);
     passwordRow->addWidget(showPasswordBox);
-    passwordLabel = addRow(QStringLiteral("รหัสลับ"), passwordEdit, passwordRow);
+    passwordLabel = addRow(tr("รหัสลับ"), passwordEdit, passwordRow);
 
-    osAuthentBox = new QCheckBox(QStringLiteral("เข้าระบบด้วยบัญชีผู้ใช้ของระบบปฏิบัติการ"), this);
+    osAuthentBox = new QCheckBox(tr("เข้าระบบด้วยบัญชีผู้ใช้ของระบบปฏิบัติการ"), this);
     osAuthentBox->setObjectName(QStringLiteral("osAuthentBox"));
     osAuthentBox->setToolTip(QStringLiteral("OSAuthent"));
     osAuthentBox->setChecked(m_original.signsInWithOsAccount());
@@ -243,14 +246,14 @@ void DefinitionForm::build()
     form->addRow(QString(), osAuthentBox);
 
     testPanel = new ConnectionTestPanel(dialogs(), this);
-    testButton = new QPushButton(QStringLiteral("ทดสอบการเชื่อมต่อ"), this);
+    testButton = new QPushButton(tr("ทดสอบการเชื่อมต่อ"), this);
     testButton->setObjectName(QStringLiteral("testButton"));
     testButton->setAutoDefault(false);
-    saveButton = new QPushButton(QStringLiteral("บันทึก"), this);
+    saveButton = new QPushButton(tr("บันทึก"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setDefault(!m_readOnly);
     saveButton->setVisible(!m_readOnly);
-    cancelButton = new QPushButton(m_readOnly ? QStringLiteral("ปิด") : QStringLiteral("ยกเลิก"), this);
+    cancelButton = new QPushButton(m_readOnly ? tr("ปิด") : tr("ยกเลิก"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -305,8 +308,8 @@ void DefinitionForm::showKind()
     // Only a Firebird database is a file to choose; only SQL Server signs in
     // with the operating-system account, which then needs no login here.
     databaseFileButton->setVisible(kind == DatabaseKind::Firebird);
-    serverEdit->setPlaceholderText(kind == DatabaseKind::Firebird ? QStringLiteral("ว่างไว้เมื่อไฟล์อยู่ในเครื่องนี้")
-                                   : kind == DatabaseKind::SqlServer ? QStringLiteral("ชื่อเครื่อง หรือ ชื่อเครื่อง,พอร์ต")
+    serverEdit->setPlaceholderText(kind == DatabaseKind::Firebird ? tr("ว่างไว้เมื่อไฟล์อยู่ในเครื่องนี้")
+                                   : kind == DatabaseKind::SqlServer ? tr("ชื่อเครื่อง หรือ ชื่อเครื่อง,พอร์ต")
                                                                      : QString());
     osAuthentBox->setVisible(kind == DatabaseKind::SqlServer);
     const bool osAccount = kind == DatabaseKind::SqlServer && osAuthentBox->isChecked();
@@ -342,9 +345,9 @@ void DefinitionForm::save()
     }
     const QString newName = trimCtl(now.name);
     if (!m_originalName.isEmpty() && !IniFile::namesMatch(m_originalName, newName)
-        && !confirmForSlots(dialogs(), m_configDb, m_originalName,
-                            QStringLiteral("เมื่อเปลี่ยนชื่อแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
-                            QStringLiteral("ต้องการเปลี่ยนชื่อ %1 เป็น %2 หรือไม่").arg(m_originalName, newName), false))
+        && !confirmForSlots(dialogs(), this, m_configDb, m_originalName,
+                            tr("เมื่อเปลี่ยนชื่อแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
+                            tr("ต้องการเปลี่ยนชื่อ %1 เป็น %2 หรือไม่").arg(m_originalName, newName), false))
         return;
     try {
         m_defs.save(m_originalName, m_original, now);
@@ -393,10 +396,10 @@ DefinitionsDialog::DefinitionsDialog(const QString &defsPath, DbConnection &conf
 
 void DefinitionsDialog::build()
 {
-    setWindowTitle(kDialogCaption);
+    setWindowTitle(tr("ฐานข้อมูลเงินเดือน"));
     definitionList = new QListWidget(this);
     definitionList->setObjectName(QStringLiteral("definitionList"));
-    listLabel = labelFor(QStringLiteral("รายชื่อฐานข้อมูล"), definitionList, this);
+    listLabel = labelFor(tr("รายชื่อฐานข้อมูล"), definitionList, this);
 
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -404,11 +407,11 @@ void DefinitionsDialog::build()
         b->setAutoDefault(false);
         return b;
     };
-    addButton = button("addButton", QStringLiteral("เพิ่ม"));
-    editButton = button("editButton", QStringLiteral("แก้ไข"));
-    removeButton = button("removeButton", QStringLiteral("ลบ"));
-    testButton = button("testButton", QStringLiteral("ทดสอบ"));
-    closeButton = button("closeButton", QStringLiteral("ปิด"));
+    addButton = button("addButton", tr("เพิ่ม"));
+    editButton = button("editButton", tr("แก้ไข"));
+    removeButton = button("removeButton", tr("ลบ"));
+    testButton = button("testButton", tr("ทดสอบ"));
+    closeButton = button("closeButton", tr("ปิด"));
     testPanel = new ConnectionTestPanel(dialogs(), this);
 
     auto *buttons = new QVBoxLayout;
@@ -462,7 +465,7 @@ void DefinitionsDialog::reload(const QString &select)
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, definitionList);
         if (ConnectionDefinitions::isProtected(name)) {
-            item->setToolTip(QStringLiteral("ฐานข้อมูลของโปรแกรม: ดูได้อย่างเดียว"));
+            item->setToolTip(tr("ฐานข้อมูลของโปรแกรม: ดูได้อย่างเดียว"));
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
     }
@@ -478,7 +481,7 @@ void DefinitionsDialog::updateButtons()
     const bool chosen = !name.isEmpty();
     const bool isProtected = ConnectionDefinitions::isProtected(name);
     editButton->setEnabled(chosen);
-    editButton->setText(chosen && isProtected ? QStringLiteral("ดู") : QStringLiteral("แก้ไข"));
+    editButton->setText(chosen && isProtected ? tr("ดู") : tr("แก้ไข"));
     removeButton->setEnabled(chosen && !isProtected);
     testButton->setEnabled(chosen && !testPanel->running());
 }
@@ -510,9 +513,9 @@ void DefinitionsDialog::removeDefinition()
         m_defs.remove(name, {}); // refused with its message
     // What the administrator agrees to remove.
     const ConnectionDefinition shown = m_defs.read(name);
-    if (!confirmForSlots(dialogs(), m_configDb, name,
-                         QStringLiteral("เมื่อลบแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
-                         QStringLiteral("ต้องการลบ %1 หรือไม่").arg(name), true))
+    if (!confirmForSlots(dialogs(), this, m_configDb, name,
+                         tr("เมื่อลบแล้ว ต้องเลือกฐานข้อมูลเงินเดือนของฐานข้อมูลที่เหล่านั้นใหม่"),
+                         tr("ต้องการลบ %1 หรือไม่").arg(name), true))
         return;
     try {
         m_defs.remove(name, shown);

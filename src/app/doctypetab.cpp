@@ -20,7 +20,10 @@ using DS = DocTypeDataset;
 
 namespace {
 
-const char *const kTitles[] = {"ลำดับ", "หัวข้อเอกสารภาษาไทย", "หัวข้อเอกสารอังกฤษ", "อักษรนำหน้าเอกสาร"};
+const char *const kTitles[] = {QT_TRANSLATE_NOOP("velmic::DocTypeModel", "ลำดับ"),
+                               QT_TRANSLATE_NOOP("velmic::DocTypeModel", "หัวข้อเอกสารภาษาไทย"),
+                               QT_TRANSLATE_NOOP("velmic::DocTypeModel", "หัวข้อเอกสารอังกฤษ"),
+                               QT_TRANSLATE_NOOP("velmic::DocTypeModel", "อักษรนำหน้าเอกสาร")};
 constexpr int kColumns = 4;
 
 // Pale yellow marks the standard types, which may not be changed.
@@ -138,7 +141,7 @@ QVariant DocTypeModel::headerData(int section, Qt::Orientation o, int role) cons
         if (section < 0 || section >= kColumns)
             return {};
         if (role == Qt::DisplayRole)
-            return QString::fromUtf8(kTitles[section]);
+            return tr(kTitles[section]);
         if (role == Qt::TextAlignmentRole)
             return QVariant(Qt::AlignCenter);
         return {};
@@ -429,9 +432,9 @@ DocTypeTab::DocTypeTab(DbConnection &configDb, const AppContext &ctx, Dialogs &d
     lay->setSpacing(0);
 
     docTypeToolBar = makeToolBar(this, QStringLiteral("docTypeToolBar"));
-    saveDocTypesButton = addToolButton(docTypeToolBar, QStringLiteral("saveDocTypesButton"), QStringLiteral("บันทึก"), Glyph::Save);
-    addDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("addDocTypeButton"), QStringLiteral("เพิ่ม"), Glyph::Add);
-    deleteDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("deleteDocTypeButton"), QStringLiteral("ลบ"), Glyph::Remove);
+    saveDocTypesButton = addToolButton(docTypeToolBar, QStringLiteral("saveDocTypesButton"), tr("บันทึก"), Glyph::Save);
+    addDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("addDocTypeButton"), tr("เพิ่ม"), Glyph::Add);
+    deleteDocTypeButton = addToolButton(docTypeToolBar, QStringLiteral("deleteDocTypeButton"), tr("ลบ"), Glyph::Remove);
     lay->addWidget(docTypeToolBar);
 
     docTypeGrid = new DocTypeGrid(*this, this);

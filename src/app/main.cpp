@@ -6,6 +6,7 @@
 #include "app/toolbar.h"
 #include "configdb/firebirdlock.h"
 #include "core/errors.h"
+#include "core/language.h"
 #include "settings/conndefs.h"
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ QString connectionDefinitionsPath()
 int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
 {
     QCoreApplication app(argc, argv);
+    velmic::useLanguage(velmic::Language::English);
     const QString defsPath = connectionDefinitionsPath();
     try {
         const velmic::Credentials login{cl.user, velmic::readPasswordLine()};
@@ -55,6 +57,9 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
 int adminCommand(int argc, char *argv[], const velmic::CommandLine &cl)
 {
     QCoreApplication app(argc, argv);
+    // The commands' output is read by scripts and kept in logs: English
+    // throughout, the reasons of the layers below included.
+    velmic::useLanguage(velmic::Language::English);
     const velmic::AppContext ctx =
         velmic::AppContext::forProgramDir(QCoreApplication::applicationDirPath(), connectionDefinitionsPath());
     velmic::useSharedLockFolder(ctx);
@@ -157,6 +162,7 @@ int main(int argc, char *argv[])
     g_previousHandler = qInstallMessageHandler(reportUnreachableDisplay);
     QApplication app(qtArgc, qtArgv.data());
     qInstallMessageHandler(g_previousHandler);
+    velmic::useLanguage(cl.language.value_or(velmic::languageOfLocale()));
     QApplication::setWindowIcon(velmic::applicationIcon());
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString connDefsPath = connectionDefinitionsPath();

@@ -1,6 +1,7 @@
 #include "app/messageboxdialogs.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -14,6 +15,10 @@
 namespace velmic {
 
 namespace {
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(MessageBoxDialogs)
+};
+
 // The window a call names, or none (the dialog then stands alone).
 QWidget *windowOf(QObject *owner)
 {
@@ -23,24 +28,35 @@ QWidget *windowOf(QObject *owner)
 
 // Qt's own captions are English and Debian ships no Thai translation of
 // them: the buttons are named here, in the language of the messages.
-int execInThai(QMessageBox &box)
+int execInLanguage(QMessageBox &box)
 {
-    const std::pair<QMessageBox::StandardButton, const char16_t *> names[] = {
-        {QMessageBox::Ok, u"ตกลง"}, {QMessageBox::Cancel, u"ยกเลิก"},
-        {QMessageBox::Yes, u"ใช่"}, {QMessageBox::No, u"ไม่ใช่"}};
+    const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+        {QMessageBox::Ok, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ตกลง")},
+        {QMessageBox::Cancel, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ยกเลิก")},
+        {QMessageBox::Yes, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ใช่")},
+        {QMessageBox::No, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ไม่ใช่")}};
     for (const auto &[button, name] : names)
         if (QAbstractButton *b = box.button(button))
-            b->setText(QString::fromUtf16(name));
+            b->setText(Text::tr(name));
     return box.exec();
 }
 } // namespace
+
+QString MessageBoxDialogs::captionFor(QObject *owner) const
+{
+    // The administrator reads a message as the word of the dialog it stands
+    // over: a dialog's messages carry its caption, the window's the title.
+    if (const auto *dialog = qobject_cast<const QDialog *>(windowOf(owner)); dialog && !dialog->windowTitle().isEmpty())
+        return dialog->windowTitle();
+    return m_title;
+}
 
 void MessageBoxDialogs::showMessage(const QString &text, QObject *owner)
 {
     if (m_dismissed)
         return;
-    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, windowOf(owner));
-    execInThai(box);
+    QMessageBox box(QMessageBox::NoIcon, captionFor(owner), text, QMessageBox::Ok, windowOf(owner));
+    execInLanguage(box);
 }
 
 int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner)
@@ -67,7 +83,7 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     // Every Yes/No question here deletes something: Enter must never do it.
     if ((flags & mb::ButtonMask) == mb::YesNo)
         box.setDefaultButton(QMessageBox::No);
-    switch (execInThai(box)) {
+    switch (execInLanguage(box)) {
     case QMessageBox::Ok: return answer::Ok;
     case QMessageBox::Yes: return answer::Yes;
     case QMessageBox::No: return answer::No;
@@ -79,8 +95,9 @@ void MessageBoxDialogs::showError(const QString &message, QObject *owner)
 {
     if (m_dismissed)
         return;
-    QMessageBox box(QMessageBox::Critical, m_title, errorReportText(message), QMessageBox::Ok, windowOf(owner));
-    execInThai(box);
+    QMessageBox box(QMessageBox::Critical, captionFor(owner), errorReportText(message), QMessageBox::Ok,
+                    windowOf(owner));
+    execInLanguage(box);
 }
 
 QString MessageBoxDialogs::chooseFolder(const QString &startDir, QObject *owner)
@@ -94,11 +111,11 @@ QString MessageBoxDialogs::chooseFolder(const QString &startDir, QObject *owner)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(startDir);
     dialog.setWindowTitle(QString());
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ค้นหาใน:"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("โฟลเดอร์:"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ชนิด:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("เลือก"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("ยกเลิก"));
+    dialog.setLabelText(QFileDialog::LookIn, Text::tr("ค้นหาใน:"));
+    dialog.setLabelText(QFileDialog::FileName, Text::tr("โฟลเดอร์:"));
+    dialog.setLabelText(QFileDialog::FileType, Text::tr("ชนิด:"));
+    dialog.setLabelText(QFileDialog::Accept, Text::tr("เลือก"));
+    dialog.setLabelText(QFileDialog::Reject, Text::tr("ยกเลิก"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -127,7 +144,8 @@ void MessageBoxDialogs::runLongWork(const QString &text, const std::function<voi
     QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!thread->isFinished() && !m_dismissed) {
-        QProgressDialog progress(text, QStringLiteral("ยกเลิก"), 0, 0, windowOf(owner));
+        QProgressDialog progress(text, Text::tr("ยกเลิก"), 0, 0, windowOf(owner));
+        progress.setWindowTitle(captionFor(owner));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setAutoReset(false);
@@ -137,7 +155,7 @@ void MessageBoxDialogs::runLongWork(const QString &text, const std::function<voi
             if (cancelled)
                 return;
             cancelled = true;
-            progress.setLabelText(QStringLiteral("กำลังยกเลิก..."));
+            progress.setLabelText(Text::tr("กำลังยกเลิก..."));
             cancel();
         });
         // Work that counts nothing (a wait for a server) shows its text alone.
@@ -145,7 +163,7 @@ void MessageBoxDialogs::runLongWork(const QString &text, const std::function<voi
         if (progressCount) {
             QObject::connect(&count, &QTimer::timeout, &progress, [&] {
                 if (!cancelled)
-                    progress.setLabelText(QStringLiteral("%1\nตรวจแล้ว %2 โฟลเดอร์").arg(text).arg(progressCount()));
+                    progress.setLabelText(Text::tr("%1\nตรวจแล้ว %2 โฟลเดอร์").arg(text).arg(progressCount()));
             });
             count.start(100);
         }

@@ -61,7 +61,7 @@ void SettingsWindow::guarded(const std::function<void()> &handler) { runGuarded(
 void SettingsWindow::buildWindow()
 {
     setObjectName(QStringLiteral("SettingsWindow"));
-    setWindowTitle(QStringLiteral("ตั้งค่าโปรแกรม"));
+    setWindowTitle(tr("ตั้งค่าโปรแกรม"));
     // The window is designed in Tahoma. Where it is not installed, Garuda is
     // the Thai font whose widths were measured to keep every caption inside
     // its place (the fallback font cut the widest caption).
@@ -77,8 +77,8 @@ void SettingsWindow::buildWindow()
     generalPage->setObjectName(QStringLiteral("generalPage"));
     docTypePage = new QWidget;
     docTypePage->setObjectName(QStringLiteral("docTypePage"));
-    tabs->addTab(generalPage, QStringLiteral("ทั่วไป"));
-    tabs->addTab(docTypePage, QStringLiteral("อักษรนำหน้าชื่อเอกสาร"));
+    tabs->addTab(generalPage, tr("ทั่วไป"));
+    tabs->addTab(docTypePage, tr("อักษรนำหน้าชื่อเอกสาร"));
     tabs->setCurrentIndex(0);
     tabs->setGeometry(0, 0, width(), kTabsHeight);
     buildGeneralTab();
@@ -120,7 +120,7 @@ void SettingsWindow::buildGeneralTab()
     QWidget *page = generalPage;
     generalToolBar = makeToolBar(page, QStringLiteral("generalToolBar"));
     generalToolBar->setGeometry(0, 0, page->width(), 25);
-    saveGeneralButton = addToolButton(generalToolBar, QStringLiteral("saveGeneralButton"), QStringLiteral("บันทึก"), Glyph::Save);
+    saveGeneralButton = addToolButton(generalToolBar, QStringLiteral("saveGeneralButton"), tr("บันทึก"), Glyph::Save);
     page->installEventFilter(this);
 
     auto label = [page](const char *name, const QString &caption, int top) {
@@ -149,43 +149,43 @@ void SettingsWindow::buildGeneralTab()
         e->setText(designed);
     };
 
-    portLabel = label("portLabel", QStringLiteral("Port"), 44);
+    portLabel = label("portLabel", tr("Port"), 44);
     portEdit = edit("portEdit", 198, 40, 57);
     numeric(portEdit, QStringLiteral("0"));
-    slotCountLabel = label("slotCountLabel", QStringLiteral("จำนวนฐานข้อมูล"), 70);
+    slotCountLabel = label("slotCountLabel", tr("จำนวนฐานข้อมูล"), 70);
     slotCountEdit = edit("slotCountEdit", 198, 66, 57);
     numeric(slotCountEdit, QStringLiteral("0"));
-    slotLabel = label("slotLabel", kSlotCaption, 96);
+    slotLabel = label("slotLabel", slotCaption(), 96);
     slotList = list("slotList", 92, 57);
-    payrollDbLabel = label("payrollDbLabel", QStringLiteral("ฐานข้อมูลเงินเดือน"), 121);
+    payrollDbLabel = label("payrollDbLabel", tr("ฐานข้อมูลเงินเดือน"), 121);
     payrollDbList = list("payrollDbList", 118, 201);
     // In the free space of the list's row, as "..." stands beside its field below.
     payrollDbsButton = new QPushButton(QStringLiteral("..."), page);
     payrollDbsButton->setObjectName(QStringLiteral("payrollDbsButton"));
     payrollDbsButton->setGeometry(405, 117, 31, 25);
-    payrollDbsButton->setAccessibleName(QStringLiteral("แก้ไขรายการฐานข้อมูลเงินเดือน"));
+    payrollDbsButton->setAccessibleName(tr("แก้ไขรายการฐานข้อมูลเงินเดือน"));
     payrollDbsButton->setToolTip(payrollDbsButton->accessibleName());
-    docFolderLabel = label("docFolderLabel", QStringLiteral("ตำแหน่งเก็บเอกสาร"), 147);
+    docFolderLabel = label("docFolderLabel", tr("ตำแหน่งเก็บเอกสาร"), 147);
     docFolderList = list("docFolderList", 143, 201);
-    displayNameThLabel = label("displayNameThLabel", kDisplayNameCaption, 173);
+    displayNameThLabel = label("displayNameThLabel", displayNameCaption(), 173);
     displayNameThEdit = edit("displayNameThEdit", 198, 169, 281);
-    displayNameEnLabel = label("displayNameEnLabel", kDisplayNameEnCaption, 199);
+    displayNameEnLabel = label("displayNameEnLabel", displayNameEnCaption(), 199);
     displayNameEnEdit = edit("displayNameEnEdit", 198, 195, 281);
-    shortNameLabel = label("shortNameLabel", QStringLiteral("ชื่อย่อ"), 225);
+    shortNameLabel = label("shortNameLabel", tr("ชื่อย่อ"), 225);
     shortNameEdit = edit("shortNameEdit", 198, 221, 97);
     limitTypedLength(shortNameEdit, 5);
-    pictureFolderLabel = label("pictureFolderLabel", kPathImgCaption, 251);
+    pictureFolderLabel = label("pictureFolderLabel", pathImgCaption(), 251);
     pictureFolderEdit = edit("pictureFolderEdit", 198, 247, 281);
     pictureFolderButton = new QPushButton(QStringLiteral("..."), page);
     pictureFolderButton->setObjectName(QStringLiteral("pictureFolderButton"));
     pictureFolderButton->setGeometry(485, 246, 31, 25);
     pictureFolderButton->setAccessibleName(pictureFolderLabel->text());
-    leaveLinkLabel = label("leaveLinkLabel", QStringLiteral("ลิงค์เข้าเว็บลา"), 278);
+    leaveLinkLabel = label("leaveLinkLabel", tr("ลิงค์เข้าเว็บลา"), 278);
     leaveLinkEdit = edit("leaveLinkEdit", 198, 274, 281);
-    failedLoginLimitLabel = label("failedLoginLimitLabel", QStringLiteral("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน"), 306);
+    failedLoginLimitLabel = label("failedLoginLimitLabel", tr("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน"), 306);
     failedLoginLimitEdit = edit("failedLoginLimitEdit", 198, 302, 38);
     numeric(failedLoginLimitEdit, QStringLiteral("5"));
-    timesLabel = new QLabel(QStringLiteral("ครั้ง"), page);
+    timesLabel = new QLabel(tr("ครั้ง"), page);
     timesLabel->setObjectName(QStringLiteral("timesLabel"));
     timesLabel->setGeometry(242, 305, timesLabel->sizeHint().width(), 18);
 
@@ -275,7 +275,7 @@ void SettingsWindow::startUp()
         m_dialogs.showError(advice);
     m_configDb.open(&m_dialogs);
     if (!m_configDb.registrationFailure().isEmpty())
-        m_dialogs.showError(QStringLiteral("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"
+        m_dialogs.showError(tr("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"
                                            "ฐานข้อมูลการตั้งค่าไม่พบจนกว่าจะแก้ไขแล้วเปิดโปรแกรมนี้ใหม่\n\n%2")
                                 .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), m_configDb.registrationFailure()));
     m_configDb.ensureTables();
@@ -460,7 +460,7 @@ void SettingsWindow::saveGeneralTab()
             failedLoginLimitEdit->setFocus();
         return;
     }
-    m_dialogs.showMessage(QStringLiteral("บันทึกเรียบร้อย"));
+    m_dialogs.showMessage(tr("บันทึกเรียบร้อย"));
 }
 
 void SettingsWindow::choosePictureFolder()

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "util/safefile.h"
 #include "settings/conndefs.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,10 @@
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ConfigDatabase)
+};
 
 // The database is ours: owner and group, never others.
 constexpr QFile::Permissions kDatabasePermissions =
@@ -54,7 +59,7 @@ void ensureTable(DbConnection &conn, const AppContext &ctx, const QString &table
     const QString scriptPath = ctx.path(script);
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(scriptPath, f.errorString()));
+        throw Error(Text::tr("เปิดไฟล์ \"%1\" ไม่ได้: %2").arg(scriptPath, f.errorString()));
     const QString text = QString::fromUtf8(f.readAll());
     QSqlQuery cmd(conn.db());
     if (!cmd.exec(text))
@@ -108,23 +113,23 @@ void copyTemplate(const QString &from, const QString &to)
 {
     QFile src(from);
     if (!src.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(from, src.errorString()));
+        throw Error(Text::tr("เปิดไฟล์ \"%1\" ไม่ได้: %2").arg(from, src.errorString()));
     QFile dst(to);
     if (!dst.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(to, dst.errorString()));
+        throw Error(Text::tr("สร้างไฟล์ \"%1\" ไม่ได้: %2").arg(to, dst.errorString()));
     while (!src.atEnd()) {
         const QByteArray chunk = src.read(1 << 20);
         if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(from, src.errorString()));
+            throw Error(Text::tr("อ่านไฟล์ \"%1\" ไม่ได้: %2").arg(from, src.errorString()));
         if (dst.write(chunk) != chunk.size())
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(to, dst.errorString()));
+            throw Error(Text::tr("เขียนไฟล์ \"%1\" ไม่ได้: %2").arg(to, dst.errorString()));
     }
     if (!dst.flush())
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(to, dst.errorString()));
+        throw Error(Text::tr("เขียนไฟล์ \"%1\" ไม่ได้: %2").arg(to, dst.errorString()));
     dst.close();
     // The permissions of the database, whatever the umask: the group may write.
     if (!QFile::setPermissions(to, kDatabasePermissions))
-        throw Error(QStringLiteral("Cannot set the permissions of \"%1\"").arg(to));
+        throw Error(Text::tr("กำหนดสิทธิ์ของ \"%1\" ไม่ได้").arg(to));
 }
 
 // The engine's text, explained when it says that another process holds the
@@ -133,10 +138,10 @@ QString explainEmbeddedFailure(const QString &engineText, const QString &dbPath)
 {
     if (!engineText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive))
         return engineText;
-    return QStringLiteral("ฐานข้อมูลการตั้งค่า \"%1\" ถูกเปิดใช้อยู่โดยโปรแกรมอื่น (เช่น เว็บเซอร์วิส หรือโปรแกรมนี้อีกหน้าต่างหนึ่ง)\n"
-                          "ฐานข้อมูลที่เปิดโดยตรงจากไฟล์ เปิดได้ทีละโปรแกรมเท่านั้น: ปิดโปรแกรมนั้นก่อน "
-                          "หรือให้ทุกโปรแกรมใช้ฐานข้อมูลร่วมกันผ่าน Firebird server "
-                          "(คำสั่ง configvelmic-setup-server ดูหัวข้อ \"Sharing the configuration database\" ใน README)\n\n%2")
+    return Text::tr("ฐานข้อมูลการตั้งค่า \"%1\" ถูกเปิดใช้อยู่โดยโปรแกรมอื่น (เช่น เว็บเซอร์วิส หรือโปรแกรมนี้อีกหน้าต่างหนึ่ง)\n"
+                    "ฐานข้อมูลที่เปิดโดยตรงจากไฟล์ เปิดได้ทีละโปรแกรมเท่านั้น: ปิดโปรแกรมนั้นก่อน "
+                    "หรือให้ทุกโปรแกรมใช้ฐานข้อมูลร่วมกันผ่าน Firebird server "
+                    "(คำสั่ง configvelmic-setup-server ดูหัวข้อ \"Sharing the configuration database\" ใน README)\n\n%2")
         .arg(QDir::toNativeSeparators(dbPath), engineText);
 }
 
@@ -190,7 +195,7 @@ QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, co
         probe->changed.notify_all();
     };
     if (dialogs)
-        dialogs->runLongWork(QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), wait,
+        dialogs->runLongWork(Text::tr("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), wait,
                              {}, cancel);
     else
         wait();
@@ -199,11 +204,11 @@ QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, co
     if (probe->answered)
         return probe->failure;
     if (probe->cancelled)
-        return QStringLiteral("ยกเลิกการเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ \"%1\" แล้ว "
-                              "จึงแก้ไขการตั้งค่าไม่ได้จนกว่าจะเปิดโปรแกรมใหม่")
+        return Text::tr("ยกเลิกการเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ \"%1\" แล้ว "
+                        "จึงแก้ไขการตั้งค่าไม่ได้จนกว่าจะเปิดโปรแกรมใหม่")
             .arg(server);
-    return QStringLiteral("เซิร์ฟเวอร์ฐานข้อมูล \"%1\" ไม่ตอบภายใน %2 วินาที: ตรวจสอบว่า Firebird server ทำงานอยู่ "
-                          "เปิดรับการเชื่อมต่อจากเครื่องนี้ และค่า Server ในส่วน [VLMCWEB] ของไฟล์การเชื่อมต่อถูกต้อง")
+    return Text::tr("เซิร์ฟเวอร์ฐานข้อมูล \"%1\" ไม่ตอบภายใน %2 วินาที: ตรวจสอบว่า Firebird server ทำงานอยู่ "
+                    "เปิดรับการเชื่อมต่อจากเครื่องนี้ และค่า Server ในส่วน [VLMCWEB] ของไฟล์การเชื่อมต่อถูกต้อง")
         .arg(server)
         .arg(ConfigDatabase::ServerAnswerTimeoutMs / 1000);
 }
@@ -270,8 +275,7 @@ void ConfigDatabase::openForReading()
             throw Error(failure);
     } else {
         if (!QFileInfo::exists(databasePath()))
-            throw Error(QStringLiteral("the configuration database %1 does not exist (the settings window makes it "
-                                       "at its first start)")
+            throw Error(Text::tr("ไม่มีฐานข้อมูลการตั้งค่า %1 (หน้าต่างตั้งค่าจะสร้างฐานข้อมูลนี้เมื่อเปิดโปรแกรมครั้งแรก)")
                             .arg(QDir::toNativeSeparators(databasePath())));
         m_conn.setParams(configDbParams(databasePath(), where.login));
     }
@@ -296,8 +300,8 @@ void ConfigDatabase::openThroughServer(const ConfigDbLocation &where, Dialogs *d
     // A server knows no "sysdba with any password": without a login of its
     // own the server would only refuse, after a round trip that may be slow.
     if (isBlankCtl(where.login.user) || where.login.password.isEmpty()) {
-        m_conn.markFailed(QStringLiteral("ส่วน [VLMCWEB] ของ %1 ระบุ Server=%2 แต่ไม่มี User_Name หรือ Password: "
-                                         "การใช้ฐานข้อมูลผ่าน Firebird server ต้องใช้ชื่อผู้ใช้และรหัสผ่านของเซิร์ฟเวอร์")
+        m_conn.markFailed(Text::tr("ส่วน [VLMCWEB] ของ %1 ระบุ Server=%2 แต่ไม่มี User_Name หรือ Password: "
+                                   "การใช้ฐานข้อมูลผ่าน Firebird server ต้องใช้ชื่อผู้ใช้และรหัสผ่านของเซิร์ฟเวอร์")
                               .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), where.server));
         return;
     }
@@ -317,8 +321,7 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
     const QString dbPath = databasePath();
     FolderLock lock(QFileInfo(dbPath).absolutePath());
     if (!lock.lock(BuildLockWaitMs))
-        throw Error(QStringLiteral("The configuration database \"%1\" is being created by another start of the "
-                                   "program")
+        throw Error(Text::tr("ฐานข้อมูลการตั้งค่า \"%1\" กำลังถูกสร้างโดยโปรแกรมนี้อีกหน้าต่างหนึ่งที่กำลังเริ่มทำงาน")
                         .arg(dbPath));
     if (QFileInfo::exists(dbPath))
         return; // built by the start that held the lock meanwhile
@@ -326,7 +329,7 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
     const QString building = buildPath();
     // What an interrupted start left is started over.
     if (!QFile::remove(building) && QFileInfo::exists(building))
-        throw Error(QStringLiteral("Cannot remove file \"%1\"").arg(building));
+        throw Error(Text::tr("ลบไฟล์ \"%1\" ไม่ได้").arg(building));
     // The copy, what the tables and types add to it, and the engine's lock
     // files when they share the file system: a full one fails here, cleanly,
     // instead of in the engine's mapped lock files (SIGBUS) or half-way.
@@ -337,8 +340,8 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
     const qint64 free = freeBytes(dataDir);
     const qint64 needed = copySize + growth + (lockFilesHere ? kLockFilesRoom : 0);
     if (free >= 0 && free < needed)
-        throw Error(QStringLiteral("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสร้างฐานข้อมูลการตั้งค่า (ต้องการอย่างน้อย %3 KB): "
-                                   "เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่")
+        throw Error(Text::tr("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสร้างฐานข้อมูลการตั้งค่า (ต้องการอย่างน้อย %3 KB): "
+                             "เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่")
                         .arg(QDir::toNativeSeparators(dataDir))
                         .arg(free / 1024)
                         .arg(needed / 1024));

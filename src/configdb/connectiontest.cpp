@@ -16,6 +16,10 @@ namespace velmic {
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ConnectionTest)
+};
+
 // Company names listed in a result; a payroll database has one or a few.
 constexpr int kListedCompanies = 10;
 
@@ -32,17 +36,17 @@ QString companyLine(const std::pair<QString, QString> &c)
 QString ConnectionTestResult::message() const
 {
     if (!connected)
-        return QStringLiteral("เชื่อมต่อไม่สำเร็จ\n\n") + error;
+        return Text::tr("เชื่อมต่อไม่สำเร็จ\n\n%1").arg(error);
     if (!error.isEmpty())
-        return QStringLiteral("เชื่อมต่อสำเร็จ แต่อ่านชื่อบริษัทจาก COMPANYINFO ไม่ได้\n\n") + error;
+        return Text::tr("เชื่อมต่อสำเร็จ แต่อ่านชื่อบริษัทจาก COMPANYINFO ไม่ได้\n\n%1").arg(error);
     if (companies.isEmpty())
-        return QStringLiteral("เชื่อมต่อสำเร็จ\n\nCOMPANYINFO ไม่มีข้อมูลบริษัท");
+        return Text::tr("เชื่อมต่อสำเร็จ\n\nCOMPANYINFO ไม่มีข้อมูลบริษัท");
     QStringList lines;
     for (const auto &c : companies)
         lines << companyLine(c);
     if (moreCompanies)
         lines << QStringLiteral("...");
-    return QStringLiteral("เชื่อมต่อสำเร็จ\n\nบริษัท:\n") + lines.join(u'\n');
+    return Text::tr("เชื่อมต่อสำเร็จ\n\nบริษัท:\n%1").arg(lines.join(u'\n'));
 }
 
 ConnectionTestResult testConnection(const ConnectionParams &params)
@@ -139,8 +143,7 @@ void startConnectWorker(std::function<void()> work)
         }).detach();
     } catch (const std::system_error &e) {
         workerEnded();
-        throw Error(QStringLiteral("Cannot start a connection in the background: ")
-                    + QString::fromLocal8Bit(e.what()));
+        throw Error(Text::tr("เริ่มการเชื่อมต่อเบื้องหลังไม่ได้: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -3,10 +3,15 @@
 #include "core/text.h"
 #include "configdb/firebirdlock.h"
 #include "settings/conndefs.h"
+#include <QCoreApplication>
 
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(DbConnection)
+};
 
 // How a value reaches the login. QODBC hands the connection string to
 // unixODBC's driver manager, which reads it for the keys it acts on itself
@@ -33,22 +38,22 @@ bool needsBraces(const QString &v)
 QString odbcValue(const QString &name, const QString &v)
 {
     if (v.contains(u'\0') || v.contains(u'\r') || v.contains(u'\n'))
-        throw Error(QStringLiteral("The value of %1 holds a control character").arg(name));
+        throw Error(Text::tr("ค่า %1 มีอักขระควบคุม").arg(name));
     // QODBC takes a connection string holding ".dsn" anywhere for the name of
     // a file DSN, and the driver manager then finds no driver.
     if (v.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
-        throw Error(QStringLiteral("The value of %1 holds \".dsn\", which the ODBC layer takes for a file DSN: "
-                                   "it cannot be passed to the SQL Server driver")
+        throw Error(Text::tr("ค่า %1 มี \".dsn\" ซึ่งชั้น ODBC ถือว่าเป็นชื่อไฟล์ DSN "
+                             "จึงส่งค่านี้ให้ไดรเวอร์ SQL Server ไม่ได้")
                         .arg(name));
     if (!needsBraces(v))
         return v;
     if (v.contains(QStringLiteral("};")))
-        throw Error(QStringLiteral("The value of %1 holds \"};\", which ends a value for the SQL Server ODBC driver: "
-                                   "it cannot be passed to the driver")
+        throw Error(Text::tr("ค่า %1 มี \"};\" ซึ่งไดรเวอร์ ODBC ของ SQL Server ถือว่าเป็นจุดจบของค่า "
+                             "จึงส่งค่านี้ให้ไดรเวอร์ไม่ได้")
                         .arg(name));
     if (v.contains(u'}'))
-        throw Error(QStringLiteral("The value of %1 holds \"}\" and also \";\" or a leading \"{\", which the "
-                                   "SQL Server ODBC driver cannot read back together: it cannot be passed to the driver")
+        throw Error(Text::tr("ค่า %1 มี \"}\" พร้อมกับ \";\" หรือขึ้นต้นด้วย \"{\" ซึ่งไดรเวอร์ ODBC ของ SQL Server "
+                             "อ่านค่าเช่นนี้กลับมาให้ถูกต้องไม่ได้ จึงส่งค่านี้ให้ไดรเวอร์ไม่ได้")
                         .arg(name));
     return u'{' + v + u'}';
 }
@@ -61,7 +66,7 @@ QString odbcValue(const QString &name, const QString &v)
     if (text.isEmpty())
         text = e.text().trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("Unknown database error");
+        text = Text::tr("เกิดข้อผิดพลาดของฐานข้อมูลโดยไม่ทราบสาเหตุ");
     if (!context.isEmpty())
         text = context + u'\n' + text;
     throw Error(text);
@@ -143,15 +148,15 @@ void DbConnection::open()
         db.setDatabaseName(buildOdbcConnectionString(m_params, QStringLiteral(VELMIC_MSSQL_ODBC_DRIVER)));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeoutSeconds));
     } else if (isBlankCtl(param(QStringLiteral("DriverID")))) {
-        throw Error(QStringLiteral("No database driver given: the connection definition has no DriverID"));
+        throw Error(Text::tr("ไม่ได้ระบุไดรเวอร์ฐานข้อมูล: ข้อมูลการเชื่อมต่อนี้ไม่มีค่า DriverID"));
     } else {
-        throw Error(QStringLiteral("Unknown database driver ID \"%1\"").arg(param(QStringLiteral("DriverID"))));
+        throw Error(Text::tr("ไม่รู้จักไดรเวอร์ฐานข้อมูล DriverID \"%1\"").arg(param(QStringLiteral("DriverID"))));
     }
     if (!db.isValid())
-        throw Error(QStringLiteral("The database driver for \"%1\" is not installed").arg(driverIdOf(kind)));
+        throw Error(Text::tr("ยังไม่ได้ติดตั้งไดรเวอร์ฐานข้อมูลสำหรับ \"%1\"").arg(driverIdOf(kind)));
     const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
     if (param(QStringLiteral("Database")).isEmpty() && kind == DatabaseKind::Firebird)
-        throw Error(QStringLiteral("No database name given"));
+        throw Error(Text::tr("ไม่ได้ระบุชื่อฐานข้อมูล"));
     if (embedded)
         requireRoomForLockFiles();
     const bool opened = db.open();

@@ -2,6 +2,7 @@
 #include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -13,6 +14,10 @@
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(DocTypeDataset)
+};
 
 const char *const kFieldNames[DocTypeDataset::FieldCount] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN",
                                                             "VTD_TITLENAME"};
@@ -69,7 +74,7 @@ QVariant DocTypeDataset::normalized(int field, const QVariant &v)
         bool ok = false;
         const int n = v.toInt(&ok);
         if (!ok)
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            throw Error(Text::tr("'%1' ไม่ใช่จำนวนเต็มที่ถูกต้อง").arg(v.toString()));
         return n;
     }
     // The database refuses a longer text, and the grid never types one. The
@@ -82,14 +87,14 @@ QVariant DocTypeDataset::normalized(int field, const QVariant &v)
 void DocTypeDataset::requireOpen() const
 {
     if (!m_open)
-        throw Error(QStringLiteral("VLMCTYPEDOC: Cannot perform this operation on a closed dataset"));
+        throw Error(Text::tr("VLMCTYPEDOC: ทำรายการนี้กับชุดข้อมูลที่ปิดอยู่ไม่ได้"));
 }
 
 void DocTypeDataset::requireRows() const
 {
     requireOpen();
     if (m_rows.isEmpty())
-        throw Error(QStringLiteral("VLMCTYPEDOC: Cannot perform this operation on an empty dataset"));
+        throw Error(Text::tr("VLMCTYPEDOC: ทำรายการนี้กับชุดข้อมูลที่ไม่มีแถวไม่ได้"));
 }
 
 void DocTypeDataset::open()
@@ -106,7 +111,7 @@ void DocTypeDataset::open()
         for (int f = 0; f < FieldCount; ++f) {
             col[f] = q.record().indexOf(fieldName(f));
             if (col[f] < 0)
-                throw Error(QStringLiteral("VLMCTYPEDOC: Field '%1' not found").arg(fieldName(f)));
+                throw Error(Text::tr("VLMCTYPEDOC: ไม่พบฟิลด์ '%1'").arg(fieldName(f)));
         }
         while (q.next()) {
             Row r;
@@ -252,7 +257,7 @@ void DocTypeDataset::setValue(int field, const QVariant &v)
 {
     requireOpen();
     if (field == VTD_KEY)
-        throw Error(QStringLiteral("Field 'VTD_KEY' cannot be modified"));
+        throw Error(Text::tr("แก้ไขฟิลด์ 'VTD_KEY' ไม่ได้"));
     const QVariant value = normalized(field, v);
     if (m_state == State::Browse)
         edit();
@@ -597,12 +602,12 @@ void DocTypeDataset::applyUpdates()
                 throwSqlError(q.lastError());
             if (s.kind == Kind::Insert) {
                 if (!q.next())
-                    throwSqlError(q.lastError(), QStringLiteral("VLMCTYPEDOC: no key returned for a new row"));
+                    throwSqlError(q.lastError(), Text::tr("VLMCTYPEDOC: ฐานข้อมูลไม่ได้ส่งคีย์ของแถวใหม่กลับมา"));
                 newKeys.insert(s.row->uid, q.value(0).toInt());
             } else if (s.kind == Kind::Update && q.numRowsAffected() == 0) {
                 // Someone else removed the row meanwhile; saving over it would
                 // silently lose the administrator's change.
-                throw Error(QStringLiteral("VLMCTYPEDOC: the row with VTD_KEY %1 no longer exists in the database")
+                throw Error(Text::tr("VLMCTYPEDOC: แถวที่มี VTD_KEY %1 ไม่มีอยู่ในฐานข้อมูลแล้ว")
                                 .arg(v[VTD_KEY].toInt()));
             }
             q.finish();

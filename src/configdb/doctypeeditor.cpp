@@ -3,6 +3,7 @@
 #include "util/documentscan.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include <QCoreApplication>
 #include <QSet>
 #include <climits>
 
@@ -10,20 +11,29 @@ namespace velmic {
 
 using DS = DocTypeDataset;
 
-const QString DocTypeEditor::kCaption = QStringLiteral("ตั้งค่าโปรแกรม");
-const QString DocTypeEditor::kCloseCaption = QStringLiteral("ZorvexHRM Export to SAP");
-const QString DocTypeEditor::kStandardSeq = QStringLiteral("เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้");
-const QString DocTypeEditor::kNeedTitleTh = QStringLiteral("กรุณาระบุ หัวข้อเอกสาร TH");
-const QString DocTypeEditor::kNeedTitleEn = QStringLiteral("กรุณาระบุ หัวข้อเอกสาร EN");
-const QString DocTypeEditor::kNeedPrefix = QStringLiteral("กรุณาระบุ อักษรนำหน้าเอกสาร");
-const QString DocTypeEditor::kSaved = QStringLiteral("บันทึกสำเร็จแล้ว");
-const QString DocTypeEditor::kStandardRow = QStringLiteral("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้");
-const QString DocTypeEditor::kAskDelete = QStringLiteral("ต้องการลบรายการนี้");
-const QString DocTypeEditor::kAskSave = QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่");
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(DocTypeEditor)
+};
+
+} // namespace
+
+QString DocTypeEditor::captionText() { return Text::tr("ตั้งค่าโปรแกรม"); }
+// The close question's caption is fixed by the product: a translation keeps it as it is.
+QString DocTypeEditor::closeCaptionText() { return Text::tr("ZorvexHRM Export to SAP"); }
+QString DocTypeEditor::standardSeqText() { return Text::tr("เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"); }
+QString DocTypeEditor::needTitleThText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร TH"); }
+QString DocTypeEditor::needTitleEnText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร EN"); }
+QString DocTypeEditor::needPrefixText() { return Text::tr("กรุณาระบุ อักษรนำหน้าเอกสาร"); }
+QString DocTypeEditor::savedText() { return Text::tr("บันทึกสำเร็จแล้ว"); }
+QString DocTypeEditor::standardRowText() { return Text::tr("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"); }
+QString DocTypeEditor::askDeleteText() { return Text::tr("ต้องการลบรายการนี้"); }
+QString DocTypeEditor::askSaveText() { return Text::tr("ต้องการบันทึกข้อมูลหรือไม่"); }
 
 QString DocTypeEditor::takenText(int n)
 {
-    return QStringLiteral("ลำดับ ") + QString::number(n) + QStringLiteral(" มีข้อมูลแล้ว");
+    return Text::tr("ลำดับ %1 มีข้อมูลแล้ว").arg(n);
 }
 
 DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
@@ -121,7 +131,7 @@ void DocTypeEditor::sequenceChanged()
     const int n = v.isValid() ? v.toInt() : 0;
     if (isStandard(n)) {
         m_list.cancel();
-        refuse(ColSeq, kStandardSeq);
+        refuse(ColSeq, standardSeqText());
     }
     if (v.isValid() && sequenceTaken(n))
         refuse(ColSeq, takenText(n));
@@ -160,11 +170,11 @@ std::optional<DocTypeEditor::MissingText> DocTypeEditor::missingText(const QStri
                                                                       const QString &prefix)
 {
     if (isBlankCtl(titleTh))
-        return MissingText{ColDescTh, kNeedTitleTh};
+        return MissingText{ColDescTh, needTitleThText()};
     if (isBlankCtl(titleEn))
-        return MissingText{ColDescEn, kNeedTitleEn};
+        return MissingText{ColDescEn, needTitleEnText()};
     if (isBlankCtl(prefix))
-        return MissingText{ColTitleName, kNeedPrefix};
+        return MissingText{ColTitleName, needPrefixText()};
     return std::nullopt;
 }
 
@@ -199,20 +209,20 @@ void DocTypeEditor::saveDocTypes()
         m_list.post();
     m_list.applyUpdates();
     m_changesPending = false;
-    m_dialogs.messageBox(kSaved, kCaption, mb::IconInformation | mb::Ok);
+    m_dialogs.messageBox(savedText(), captionText(), mb::IconInformation | mb::Ok);
 }
 
 void DocTypeEditor::deleteDocType()
 {
     if (isStandard(currentSeq())) {
-        m_dialogs.messageBox(kStandardRow, kCaption, mb::IconWarning | mb::Ok);
+        m_dialogs.messageBox(standardRowText(), captionText(), mb::IconWarning | mb::Ok);
         return;
     }
     if (m_list.recordCount() == 0)
         return;
     if (m_list.state() == DS::State::Insert) {
         // The database never saw this row: nothing can refer to it yet.
-        if (m_dialogs.messageBox(kAskDelete, kCaption, mb::IconWarning | mb::YesNo) != answer::Yes)
+        if (m_dialogs.messageBox(askDeleteText(), captionText(), mb::IconWarning | mb::YesNo) != answer::Yes)
             return;
         m_list.cancel();
         moveToLastRowAfterDelete();
@@ -231,7 +241,7 @@ void DocTypeEditor::deleteDocType()
 bool DocTypeEditor::closeQuestionSaves()
 {
     return m_changesPending
-        && m_dialogs.messageBox(kAskSave, kCloseCaption, mb::IconQuestion | mb::OkCancel) == answer::Ok;
+        && m_dialogs.messageBox(askSaveText(), closeCaptionText(), mb::IconQuestion | mb::OkCancel) == answer::Ok;
 }
 
 void DocTypeEditor::saveOnClose()

@@ -86,16 +86,17 @@ public:
     };
     static std::optional<MissingText> missingText(const QString &titleTh, const QString &titleEn, const QString &prefix);
 
-    static const QString kCaption;
-    static const QString kCloseCaption;
-    static const QString kStandardSeq;
-    static const QString kNeedTitleTh;
-    static const QString kNeedTitleEn;
-    static const QString kNeedPrefix;
-    static const QString kSaved;
-    static const QString kStandardRow;
-    static const QString kAskDelete;
-    static const QString kAskSave;
+    // What the tab says, in the language of the interface.
+    static QString captionText();
+    static QString closeCaptionText();
+    static QString standardSeqText();
+    static QString needTitleThText();
+    static QString needTitleEnText();
+    static QString needPrefixText();
+    static QString savedText();
+    static QString standardRowText();
+    static QString askDeleteText();
+    static QString askSaveText();
     static QString takenText(int n);
 
 signals:

@@ -1,11 +1,20 @@
 #include "configdb/firebirdlock.h"
 #include "core/errors.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 namespace velmic {
+
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(FirebirdLock)
+};
+
+} // namespace
 
 QString lockFolder()
 {
@@ -29,8 +38,8 @@ void requireRoomForLockFiles()
     const qint64 needed = kLockFilesRoom;
     if (free < 0 || free >= needed)
         return;
-    throw Error(QStringLiteral("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสำหรับไฟล์ล็อกของฐานข้อมูล (ต้องการอย่างน้อย %3 KB) "
-                               "จึงยังไม่เปิดฐานข้อมูล: เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่")
+    throw Error(Text::tr("พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสำหรับไฟล์ล็อกของฐานข้อมูล (ต้องการอย่างน้อย %3 KB) "
+                         "จึงยังไม่เปิดฐานข้อมูล: เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่")
                     .arg(QDir::toNativeSeparators(folder))
                     .arg(free / 1024)
                     .arg(needed / 1024));

@@ -36,11 +36,13 @@ constexpr int No = 7;
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // Plain message: the text, the application title as caption, no icon, OK.
+    // Plain message: the text, the application title as caption (over a
+    // dialog, the dialog's own caption), no icon, OK.
     virtual void showMessage(const QString &text, QObject *owner = nullptr) = 0;
     // Message box with caption, icon and buttons; returns the answer.
     virtual int messageBox(const QString &text, const QString &caption, unsigned flags, QObject *owner = nullptr) = 0;
-    // Error report of an exception's message (see errorReportText).
+    // Error report of an exception's message (see errorReportText), captioned
+    // as a plain message.
     virtual void showError(const QString &message, QObject *owner = nullptr) = 0;
     // Folder browser; returns the chosen folder's path, or an empty text when
     // cancelled or when the choice has no file-system path.

@@ -1,5 +1,6 @@
 #include "core/membership.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -9,6 +10,14 @@
 #include <unistd.h>
 
 namespace velmic {
+
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Membership)
+};
+
+} // namespace
 
 QString membershipAdvice(const QString &dataDir)
 {
@@ -25,12 +34,12 @@ QString membershipAdvice(const QString &dataDir)
     const group *g = ::getgrgid(st.st_gid);
     const passwd *pw = ::getpwuid(::geteuid());
     const QString groupName = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
-    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("<ชื่อผู้ใช้>");
-    return QStringLiteral("ผู้ใช้ %1 ไม่ได้เป็นสมาชิกกลุ่ม %2 ซึ่งเป็นกลุ่มของผู้ดูแลโปรแกรมนี้ "
-                          "จึงเขียนโฟลเดอร์ %3 ไม่ได้\n\n"
-                          "ให้ผู้ดูแลระบบเพิ่มผู้ใช้นี้เข้ากลุ่มด้วยคำสั่ง\n"
-                          "    sudo usermod -aG %2 %1\n"
-                          "แล้วออกจากระบบและเข้าสู่ระบบใหม่ (กลุ่มใหม่มีผลเมื่อเข้าสู่ระบบครั้งถัดไป)")
+    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : Text::tr("<ชื่อผู้ใช้>");
+    return Text::tr("ผู้ใช้ %1 ไม่ได้เป็นสมาชิกกลุ่ม %2 ซึ่งเป็นกลุ่มของผู้ดูแลโปรแกรมนี้ "
+                    "จึงเขียนโฟลเดอร์ %3 ไม่ได้\n\n"
+                    "ให้ผู้ดูแลระบบเพิ่มผู้ใช้นี้เข้ากลุ่มด้วยคำสั่ง\n"
+                    "    sudo usermod -aG %2 %1\n"
+                    "แล้วออกจากระบบและเข้าสู่ระบบใหม่ (กลุ่มใหม่มีผลเมื่อเข้าสู่ระบบครั้งถัดไป)")
         .arg(user, groupName, dataDir);
 }
 

@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include "core/errors.h"
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace velmic {
@@ -26,6 +27,15 @@ QString upperAZ(const QString &s)
 }
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(NumberConversion)
+};
+
+[[noreturn]] void notAnInteger(const QString &s)
+{
+    throw Error(Text::tr("'%1' ไม่ใช่จำนวนเต็มที่ถูกต้อง").arg(s));
+}
 
 // A surrogate pair starts at i.
 bool pairAt(QStringView s, qsizetype i)
@@ -112,20 +122,20 @@ int strictToInt(const QString &s)
         ++i;
     }
     if (i >= s.size())
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        notAnInteger(s);
     qint64 v = 0;
     for (; i < s.size(); ++i) {
         const char16_t u = s.at(i).unicode();
         if (u < u'0' || u > u'9')
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(s));
+            notAnInteger(s);
         v = v * 10 + (u - u'0');
         if (v > qint64(2147483648LL))
-            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(s));
+            notAnInteger(s);
     }
     if (neg)
         v = -v;
     if (v > 2147483647LL)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        notAnInteger(s);
     return int(v);
 }
 

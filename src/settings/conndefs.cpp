@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "settings/inifile.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QHash>
@@ -11,6 +12,16 @@
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ConnectionDefinitions)
+};
+
+// A definitions file that is there but cannot be read.
+[[noreturn]] void refuseUnreadable(const QString &defsPath, const QString &why)
+{
+    throw Error(Text::tr("อ่าน '%1' ไม่ได้: %2").arg(QDir::toNativeSeparators(defsPath), why));
+}
 
 // What a connection is given from a definition: DriverID and Database always
 // (also when empty), the other keys it understands when they are not blank,
@@ -49,7 +60,7 @@ IniFile readDefinitionsFile(const QString &defsPath)
 {
     IniFile ini(defsPath);
     if (!ini.readError().isEmpty())
-        throw Error(QStringLiteral("Cannot read '%1': %2").arg(QDir::toNativeSeparators(defsPath), ini.readError()));
+        refuseUnreadable(defsPath, ini.readError());
     return ini;
 }
 
@@ -262,11 +273,9 @@ bool ConnectionDefinitions::isProtected(const QString &name)
 
 namespace {
 
-const QString &protectedMessage()
+QString protectedMessage()
 {
-    static const QString m = QStringLiteral("%1 เป็นฐานข้อมูลของโปรแกรมเอง แก้ไข เปลี่ยนชื่อ หรือลบไม่ได้")
-                                 .arg(kConfigDbDefName);
-    return m;
+    return Text::tr("%1 เป็นฐานข้อมูลของโปรแกรมเอง แก้ไข เปลี่ยนชื่อ หรือลบไม่ได้").arg(kConfigDbDefName);
 }
 
 // The longest name a slot's row can hold (VELMICCONFIG.VMC_DBNAME).
@@ -287,31 +296,31 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
     // The profile functions trim the blanks around a name; so does the save.
     const QString name = trimCtl(edited.name);
     if (name.isEmpty())
-        return QStringLiteral("กรุณาระบุชื่อ");
+        return Text::tr("กรุณาระบุชื่อ");
     if (edited.name.contains(u']') || edited.name.contains(u'\r') || edited.name.contains(u'\n'))
-        return QStringLiteral("ชื่อต้องไม่มีเครื่องหมาย ] หรือการขึ้นบรรทัดใหม่");
+        return Text::tr("ชื่อต้องไม่มีเครื่องหมาย ] หรือการขึ้นบรรทัดใหม่");
     if (hasControlCharacter(name))
-        return QStringLiteral("ชื่อต้องไม่มีอักขระควบคุม (เช่น Tab)");
+        return Text::tr("ชื่อต้องไม่มีอักขระควบคุม (เช่น Tab)");
     if (name.size() > kMaxNameLength)
-        return QStringLiteral("ชื่อยาวได้ไม่เกิน %1 ตัวอักษร").arg(kMaxNameLength);
+        return Text::tr("ชื่อยาวได้ไม่เกิน %1 ตัวอักษร").arg(kMaxNameLength);
     if (isProtected(name))
-        return QStringLiteral("ชื่อ %1 ใช้สำหรับฐานข้อมูลของโปรแกรมเท่านั้น").arg(kConfigDbDefName);
+        return Text::tr("ชื่อ %1 ใช้สำหรับฐานข้อมูลของโปรแกรมเท่านั้น").arg(kConfigDbDefName);
     for (const QString &other : IniFile(m_path).sections()) {
         if (IniFile::namesMatch(other, name) && (isNew || !IniFile::namesMatch(other, originalName)))
-            return QStringLiteral("มีฐานข้อมูลชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)").arg(other);
+            return Text::tr("มีฐานข้อมูลชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)").arg(other);
     }
     if (edited.kind() == DatabaseKind::Other && isBlankCtl(edited.driverId))
-        return QStringLiteral("กรุณาเลือกชนิดฐานข้อมูล");
+        return Text::tr("กรุณาเลือกชนิดฐานข้อมูล");
     // What a connection of the kind cannot do without.
     const bool sqlServer = edited.kind() == DatabaseKind::SqlServer;
     if (sqlServer && isBlankCtl(edited.server))
-        return QStringLiteral("กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้");
+        return Text::tr("กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้");
     if (edited.kind() != DatabaseKind::Other && isBlankCtl(edited.database))
-        return QStringLiteral("กรุณาระบุ Database: ไม่มีค่านี้ก็เชื่อมต่อไม่ได้");
+        return Text::tr("กรุณาระบุ Database: ไม่มีค่านี้ก็เชื่อมต่อไม่ได้");
     for (const QString &key : ConnectionDefinition::keys()) {
         const QString &v = *edited.field(key);
         if (v.contains(u'\r') || v.contains(u'\n'))
-            return QStringLiteral("ค่า %1 ต้องไม่มีการขึ้นบรรทัดใหม่").arg(key);
+            return Text::tr("ค่า %1 ต้องไม่มีการขึ้นบรรทัดใหม่").arg(key);
     }
     return {};
 }
@@ -382,14 +391,14 @@ QStringList ConnectionDefinitions::changesSince(const ConnectionDefinition &show
     const QStringList sections = ini.sections();
     if (std::none_of(sections.cbegin(), sections.cend(),
                      [&](const QString &s) { return IniFile::namesMatch(s, shown.name); }))
-        return {QStringLiteral("[%1] ถูกลบแล้ว").arg(shown.name)};
+        return {Text::tr("[%1] ถูกลบแล้ว").arg(shown.name)};
     for (const QString &key : ConnectionDefinition::keys()) {
         const QString now = ini.value(shown.name, key);
         if (now == *shown.field(key))
             continue;
         // A password is named, never shown.
         if (key == QLatin1String("Password"))
-            changes << QStringLiteral("Password ถูกเปลี่ยน");
+            changes << Text::tr("Password ถูกเปลี่ยน");
         else
             changes << QStringLiteral("%1: \"%2\" -> \"%3\"").arg(key, *shown.field(key), now);
     }
@@ -424,7 +433,7 @@ void ConnectionDefinitions::replaceKeys(const QList<Keys> &definitions)
 {
     IniFile ini = openForWriting(m_path);
     if (!ini.readError().isEmpty())
-        throw Error(QStringLiteral("Cannot read '%1': %2").arg(QDir::toNativeSeparators(m_path), ini.readError()));
+        refuseUnreadable(m_path, ini.readError());
     const QList<IniFile::Entry> entries = ini.entries();
     const QStringList sections = ini.sections();
     for (const Keys &def : definitions) {

@@ -1,10 +1,15 @@
 #include "settings/generalrules.h"
 #include "core/text.h"
+#include <QCoreApplication>
 #include <QDir>
 
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(GeneralRules)
+};
 
 std::optional<ValidationFailure> fail(const QString &m, bool focus = false)
 {
@@ -14,30 +19,35 @@ std::optional<ValidationFailure> fail(const QString &m, bool focus = false)
 std::optional<ValidationFailure> checkPort(const QString &port)
 {
     if (isBlankCtl(port))
-        return fail(QStringLiteral("กรุณากำหนด Port "));
+        return fail(Text::tr("กรุณากำหนด Port "));
     if (strictToInt(port) <= 0)
-        return fail(QStringLiteral("Port ต้องมากกว่า 0"));
+        return fail(Text::tr("Port ต้องมากกว่า 0"));
     return std::nullopt;
 }
 
 std::optional<ValidationFailure> checkSlotCount(const QString &slotCount)
 {
     if (isBlankCtl(slotCount) || strictToInt(slotCount) == 0)
-        return fail(QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล"));
+        return fail(Text::tr("กรุณาระบุจำนวนฐานข้อมูล"));
     return std::nullopt;
 }
 
 std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
 {
     if (isBlankCtl(countLogin))
-        return fail(QStringLiteral("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
+        return fail(Text::tr("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
     // A text comparison on purpose: it catches a sign or a leading blank.
     if (countLogin < QStringLiteral("0"))
-        return fail(QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
+        return fail(Text::tr("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
     return std::nullopt;
 }
 
 } // namespace
+
+QString slotCaption() { return Text::tr("ฐานข้อมูลที่"); }
+QString displayNameCaption() { return Text::tr("ชื่อที่ใช้แสดง (ไทย)"); }
+QString displayNameEnCaption() { return Text::tr("ชื่อที่ใช้แสดง (อังกฤษ)"); }
+QString pathImgCaption() { return Text::tr("ตำแหน่งเก็บรูปภาพพนักงาน"); }
 
 std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
                                                     const QString &countLogin, GeneralNumbers *parsed)
@@ -60,26 +70,26 @@ std::optional<ValidationFailure> checkProgramValues(const QString &port, const Q
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed)
 {
     if (isBlankCtl(in.positionDoc))
-        return fail(QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
+        return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
     // The folder name becomes a path: nothing may be created outside wwwroot.
     if (!isSingleFolderName(trimCtl(in.positionDoc)))
-        return fail(QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
+        return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
     if (auto f = checkPort(in.port))
         return f;
     if (!in.payrollChosen)
-        return fail(QStringLiteral("กรุณาเลือก ฐานข้อมูลเงินเดือน "));
+        return fail(Text::tr("กรุณาเลือก ฐานข้อมูลเงินเดือน "));
     if (auto f = checkSlotCount(in.slotCount))
         return f;
     if (!in.slotChosen)
-        return fail(QStringLiteral("กรุณาระบ ") + in.slotCaption);
+        return fail(Text::tr("กรุณาระบ %1").arg(in.slotCaption));
     if (isBlankCtl(in.displayName))
-        return fail(QStringLiteral("กรุณาระบ ") + in.displayNameCaption);
+        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameCaption));
     if (isBlankCtl(in.displayNameEn))
-        return fail(QStringLiteral("กรุณาระบ ") + in.displayNameEnCaption);
+        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameEnCaption));
     if (isBlankCtl(in.shortName))
-        return fail(QStringLiteral("กรุณาระบุชื่อย่อ"));
+        return fail(Text::tr("กรุณาระบุชื่อย่อ"));
     if (isBlankCtl(in.pathImg))
-        return fail(QStringLiteral("กรุณาระ่บุ") + in.pathImgCaption);
+        return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pathImgCaption));
     if (auto f = checkCountLogin(in.countLogin))
         return f;
     if (parsed)

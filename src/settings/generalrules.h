@@ -6,11 +6,12 @@
 
 namespace velmic {
 
-// Captions of the general tab's labels that its messages name.
-inline const QString kSlotCaption = QStringLiteral("ฐานข้อมูลที่");
-inline const QString kDisplayNameCaption = QStringLiteral("ชื่อที่ใช้แสดง (ไทย)");
-inline const QString kDisplayNameEnCaption = QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)");
-inline const QString kPathImgCaption = QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน");
+// Captions of the general tab's labels that its messages name, in the
+// language of the interface.
+QString slotCaption();
+QString displayNameCaption();
+QString displayNameEnCaption();
+QString pathImgCaption();
 
 // What the general tab holds when the administrator saves.
 struct GeneralTabInput {
@@ -25,8 +26,8 @@ struct GeneralTabInput {
     QString pathImg;         // pictureFolderEdit
     QString countLogin;      // failedLoginLimitEdit
     // Captions of the labels named by some messages, as the window shows them.
-    QString slotCaption = kSlotCaption, displayNameCaption = kDisplayNameCaption,
-            displayNameEnCaption = kDisplayNameEnCaption, pathImgCaption = kPathImgCaption;
+    QString slotCaption = velmic::slotCaption(), displayNameCaption = velmic::displayNameCaption(),
+            displayNameEnCaption = velmic::displayNameEnCaption(), pathImgCaption = velmic::pathImgCaption();
     // Saved, never checked.
     QString slot;            // the chosen slot's number
     QString dbName;          // the chosen payroll definition

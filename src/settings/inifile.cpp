@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "util/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,10 @@
 namespace velmic {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(IniFile)
+};
 
 // The profile functions' blanks; other control characters are text.
 bool isBlank(QChar c)
@@ -369,7 +374,7 @@ bool IniFile::namesMatch(QStringView a, QStringView b)
 
 void IniFile::refuse(const QString &why) const
 {
-    throw Error(QStringLiteral("Cannot write to %1: %2").arg(describePath(), why));
+    throw Error(Text::tr("เขียนลงไฟล์ %1 ไม่ได้: %2").arg(describePath(), why));
 }
 
 QString IniFile::checkedSectionName(const QString &section) const
@@ -377,12 +382,12 @@ QString IniFile::checkedSectionName(const QString &section) const
     // Each refusal stops a write that would read back as something else, or
     // that would plant lines (keys, sections) the caller never asked for.
     if (hasLineBreak(section))
-        refuse(QStringLiteral("the section name '%1' holds a line break").arg(section));
+        refuse(Text::tr("ชื่อส่วน '%1' มีการขึ้นบรรทัดใหม่").arg(section));
     if (section.contains(u']'))
-        refuse(QStringLiteral("the section name '%1' holds \"]\"").arg(section));
+        refuse(Text::tr("ชื่อส่วน '%1' มีเครื่องหมาย \"]\"").arg(section));
     const QString name = trimBlanks(section).toString();
     if (name.isEmpty())
-        refuse(QStringLiteral("the section name is empty"));
+        refuse(Text::tr("ชื่อส่วนว่างเปล่า"));
     return name;
 }
 
@@ -399,16 +404,16 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     const QString sectionName = checkedSectionName(section);
     const QString keyName = trimBlanks(key).toString();
     if (hasLineBreak(key))
-        refuse(QStringLiteral("the key name '%1' holds a line break").arg(key));
+        refuse(Text::tr("ชื่อคีย์ '%1' มีการขึ้นบรรทัดใหม่").arg(key));
     if (key.contains(u'='))
-        refuse(QStringLiteral("the key name '%1' holds \"=\"").arg(key));
+        refuse(Text::tr("ชื่อคีย์ '%1' มีเครื่องหมาย \"=\"").arg(key));
     if (keyName.isEmpty())
-        refuse(QStringLiteral("the key name is empty"));
+        refuse(Text::tr("ชื่อคีย์ว่างเปล่า"));
     // Written first on its line, such a key would make a comment or a section.
     if (keyName.front() == u';' || keyName.front() == u'[')
-        refuse(QStringLiteral("the key name '%1' begins with \"%2\"").arg(key, keyName.front()));
+        refuse(Text::tr("ชื่อคีย์ '%1' ขึ้นต้นด้วย \"%2\"").arg(key, keyName.front()));
     if (hasLineBreak(value))
-        refuse(QStringLiteral("the value of key '%1' holds a line break").arg(key));
+        refuse(Text::tr("ค่าของคีย์ '%1' มีการขึ้นบรรทัดใหม่").arg(key));
     stage({Operation::Kind::SetValue, sectionName, keyName, value});
 }
 
@@ -479,11 +484,11 @@ QString IniFile::Operation::applyTo(Content &content) const
         return content.addSection(section);
     case Kind::RequireSection:
         if (content.findSection(section) < 0)
-            return QStringLiteral("there is no section '%1'").arg(section);
+            return Text::tr("ไม่มีส่วน '%1'").arg(section);
         break;
     case Kind::ExpectValue:
         if (content.readValue(section, key) != value)
-            return QStringLiteral("the value of %1 in section '%2' is no longer the one read").arg(key, section);
+            return Text::tr("ค่า %1 ในส่วน '%2' เปลี่ยนไปจากค่าที่อ่านไว้แล้ว").arg(key, section);
         break;
     }
     return {};
@@ -580,11 +585,11 @@ QString IniFile::Content::renameSection(const QString &from, const QString &to)
             headers << i;
     }
     if (headers.isEmpty())
-        return QStringLiteral("there is no section '%1'").arg(from);
+        return Text::tr("ไม่มีส่วน '%1'").arg(from);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Parsed p = parse(lines.at(i).text);
         if (p.kind == Kind::Section && sameName(p.name, to) && !headers.contains(i))
-            return QStringLiteral("a section '%1' exists already").arg(to);
+            return Text::tr("มีส่วน '%1' อยู่แล้ว").arg(to);
     }
     for (const qsizetype header : std::as_const(headers)) {
         Line &line = lines[header];
@@ -601,7 +606,7 @@ QString IniFile::Content::renameSection(const QString &from, const QString &to)
 QString IniFile::Content::addSection(const QString &name)
 {
     if (findSection(name) >= 0)
-        return QStringLiteral("a section '%1' exists already").arg(name);
+        return Text::tr("มีส่วน '%1' อยู่แล้ว").arg(name);
     insertLine(lines.size(), QLatin1Char('[') + name + QLatin1Char(']'));
     return {};
 }
@@ -649,12 +654,12 @@ void IniFile::save()
     const QString shown = describePath();
     // The object's view was not the file; its changes were decided on nothing.
     if (!m_content.readError.isEmpty())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, m_content.readError));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, m_content.readError));
 
     SettingsFileUpdate update(m_path, shown, {m_newPerms, m_holdsSecrets, m_lockTimeoutMs});
     const SettingsFileState &now = update.current();
     if (!now.error.isEmpty())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, now.error));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, now.error));
 
     // Our changes, on the file as it is now: another writer's changes stay.
     Content fresh;
@@ -664,8 +669,8 @@ void IniFile::save()
     for (const Operation &op : std::as_const(m_operations)) {
         const QString why = op.applyTo(fresh);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("Cannot write %1: %2; another program changed the file meanwhile, so "
-                                       "nothing was written")
+            throw Error(Text::tr("เขียน %1 ไม่ได้: %2 เพราะโปรแกรมอื่นเปลี่ยนไฟล์ในระหว่างนั้น "
+                                 "จึงไม่ได้เขียนสิ่งใดลงไฟล์")
                             .arg(shown, why));
     }
     const QByteArray written = fresh.render();
@@ -683,13 +688,13 @@ QList<Change> IniFile::restorePrevious(const QString &path)
     SettingsFileUpdate update(path, shown, {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, kDefaultLockTimeoutMs});
     const SettingsFileState &now = update.current();
     if (!now.error.isEmpty())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, now.error));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, now.error));
     const SettingsFileState previous = readSettingsFile(update.previousPath());
     if (!previous.exists)
-        throw Error(QStringLiteral("%1 has no previous version to put back (%2 is missing)")
+        throw Error(Text::tr("%1 ไม่มีฉบับก่อนหน้าให้นำกลับมาใช้ (ไม่มีไฟล์ %2)")
                         .arg(shown, QDir::toNativeSeparators(update.previousPath())));
     if (!previous.error.isEmpty())
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(update.previousPath()), previous.error));
+        throw Error(Text::tr("อ่าน %1 ไม่ได้: %2").arg(QDir::toNativeSeparators(update.previousPath()), previous.error));
     const QList<Change> changes = changesBetween(QFileInfo(path).fileName(), now.bytes, previous.bytes);
     if (previous.bytes != now.bytes)
         update.replace(previous.bytes);

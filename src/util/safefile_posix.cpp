@@ -1,6 +1,7 @@
 #include "util/safefile.h"
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,10 @@ namespace velmic {
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SafeFile)
+};
+
 // What reading a settings file found, with what a replacement keeps of it.
 struct FileState : SettingsFileState {
     mode_t mode = 0;
@@ -30,8 +35,10 @@ struct FileState : SettingsFileState {
     gid_t gid = 0;
 };
 
-const QString kTooLarge = QStringLiteral("it is larger than %1 MiB, which no settings file is")
-                              .arg(kMaxSettingsFileSize / (1024 * 1024));
+QString tooLarge()
+{
+    return Text::tr("ไฟล์ใหญ่กว่า %1 MiB ซึ่งไม่มีไฟล์การตั้งค่าใดใหญ่ขนาดนี้").arg(kMaxSettingsFileSize / (1024 * 1024));
+}
 
 QString sysError(int err)
 {
@@ -43,22 +50,24 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("something else");
-}
-
+// One whole sentence per kind, so that a translation never has to fit a
+// noun into a sentence of another language.
 QString notRegular(mode_t mode)
 {
-    return QStringLiteral("it is not a regular file but %1").arg(kindOf(mode));
+    if (S_ISDIR(mode))
+        return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็นโฟลเดอร์");
+    if (S_ISFIFO(mode))
+        return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็น FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็นอุปกรณ์");
+    if (S_ISSOCK(mode))
+        return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็นซ็อกเก็ต");
+    return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็นอย่างอื่น");
+}
+
+QString unreadable(int err)
+{
+    return Text::tr("มีไฟล์อยู่แต่อ่านไม่ได้: %1").arg(sysError(err));
 }
 
 bool isMissing(int err)
@@ -79,7 +88,7 @@ FileState readFileState(const QString &path)
         const int err = errno;
         if (!isMissing(err)) {
             s.exists = true;
-            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+            s.error = unreadable(err);
         }
         return s;
     }
@@ -97,16 +106,16 @@ FileState readFileState(const QString &path)
         if (isMissing(err))
             s.exists = false;
         else
-            s.error = QStringLiteral("the file exists but could not be read: ") + sysError(err);
+            s.error = unreadable(err);
         return s;
     }
     // What was opened is what counts: the name may have changed meanwhile.
     if (::fstat(fd, &st) != 0) {
-        s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+        s.error = unreadable(errno);
     } else if (!S_ISREG(st.st_mode)) {
         s.error = notRegular(st.st_mode);
     } else if (st.st_size > kMaxSettingsFileSize) {
-        s.error = kTooLarge;
+        s.error = tooLarge();
     } else {
         s.mode = st.st_mode;
         s.uid = st.st_uid;
@@ -118,7 +127,7 @@ FileState readFileState(const QString &path)
         for (;;) {
             if (got == bytes.size()) {
                 if (got > kMaxSettingsFileSize) {
-                    s.error = kTooLarge;
+                    s.error = tooLarge();
                     break;
                 }
                 bytes.resize(qMin<qsizetype>(bytes.size() * 2, kMaxSettingsFileSize + 1));
@@ -127,7 +136,7 @@ FileState readFileState(const QString &path)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                s.error = QStringLiteral("the file exists but could not be read: ") + sysError(errno);
+                s.error = unreadable(errno);
                 break;
             }
             if (n == 0) {
@@ -159,20 +168,20 @@ QString followLinks(const QString &path, const QString &shown)
         const QString folderPath = QFileInfo(current).path();
         if (st.st_uid != ::geteuid()
             && (::stat(native(folderPath).constData(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)))) {
-            throw Error(QStringLiteral("Cannot write %1: %2 is a symbolic link in a folder that others may write, "
-                                       "and such a link is not followed; the file was left as it was")
+            throw Error(Text::tr("เขียน %1 ไม่ได้: %2 เป็นลิงก์สัญลักษณ์ (symbolic link) ในโฟลเดอร์ที่ผู้อื่นเขียนได้ "
+                                 "และโปรแกรมไม่ตามลิงก์เช่นนี้ ไฟล์ยังคงเดิม")
                             .arg(shown, QDir::toNativeSeparators(current)));
         }
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, Qt::Uninitialized);
         const ssize_t n = ::readlink(native(current).constData(), target.data(), size_t(target.size()));
         if (n < 0 || n >= target.size())
-            throw Error(QStringLiteral("Cannot write %1: its link cannot be followed: %2")
+            throw Error(Text::tr("เขียน %1 ไม่ได้: ตามลิงก์ของไฟล์นี้ไม่ได้: %2")
                             .arg(shown, sysError(n < 0 ? errno : ENAMETOOLONG)));
         target.truncate(n);
         const QString next = QFile::decodeName(target);
         current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
     }
-    throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, sysError(ELOOP)));
+    throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, sysError(ELOOP)));
 }
 
 mode_t toMode(QFileDevice::Permissions p)
@@ -243,10 +252,8 @@ public:
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
         auto locked = [&] {
-            return Error(QStringLiteral("Cannot write %1: the file is locked by another program (waited %2 s); "
-                                        "try again later")
-                             .arg(shown)
-                             .arg(double(qMax(0, timeoutMs)) / 1000.0));
+            return Error(Text::tr("เขียน %1 ไม่ได้: ไฟล์ถูกล็อกโดยโปรแกรมอื่น (รอแล้ว %2 วินาที) ลองใหม่อีกครั้งภายหลัง")
+                             .arg(shown, QString::number(double(qMax(0, timeoutMs)) / 1000.0)));
         };
         for (;;) {
             open(shown, mode, group, keepGroup);
@@ -259,7 +266,7 @@ public:
                     continue;
                 if (err != EWOULDBLOCK) {
                     release(false);
-                    throw Error(QStringLiteral("Cannot write %1: cannot lock %2: %3")
+                    throw Error(Text::tr("เขียน %1 ไม่ได้: ล็อก %2 ไม่ได้: %3")
                                     .arg(shown, QFile::decodeName(m_path), sysError(err)));
                 }
                 const auto now = Clock::now();
@@ -314,13 +321,13 @@ private:
                         continue; // removed by its holder in between
                 }
                 if (err == EINVAL || err == ELOOP)
-                    throw Error(QStringLiteral("Cannot write %1: its lock file %2 is not a regular file")
+                    throw Error(Text::tr("เขียน %1 ไม่ได้: ไฟล์ล็อก %2 ของไฟล์นี้ไม่ใช่ไฟล์ธรรมดา")
                                     .arg(shown, QFile::decodeName(m_path)));
             }
-            throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2: %3")
+            throw Error(Text::tr("เขียน %1 ไม่ได้: เปิดไฟล์ล็อก %2 ของไฟล์นี้ไม่ได้: %3")
                             .arg(shown, QFile::decodeName(m_path), sysError(err)));
         }
-        throw Error(QStringLiteral("Cannot write %1: cannot open its lock file %2")
+        throw Error(Text::tr("เขียน %1 ไม่ได้: เปิดไฟล์ล็อก %2 ของไฟล์นี้ไม่ได้")
                         .arg(shown, QFile::decodeName(m_path)));
     }
 
@@ -361,15 +368,14 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
     // mkostemp creates the file with O_EXCL and mode 0600.
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("Cannot write %1: cannot create a temporary file in its folder: %2; the file "
-                                   "was left as it was")
+        throw Error(Text::tr("เขียน %1 ไม่ได้: สร้างไฟล์ชั่วคราวในโฟลเดอร์ของไฟล์นี้ไม่ได้: %2 ไฟล์ยังคงเดิม")
                         .arg(shown, sysError(errno)));
     auto fail = [&](const QString &why) -> Error {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
         ::unlink(temp.constData());
-        return Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, why));
+        return Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, why));
     };
 
     if (old.exists) {
@@ -380,10 +386,9 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
             // Only root may give a file away. The group is what the other
             // programs read the file through, and a member may keep it.
             if (st.st_gid != old.gid && ::fchown(fd, uid_t(-1), old.gid) != 0)
-                throw fail(QStringLiteral("cannot keep its group (group id %1): %2; the programs that read it "
-                                          "through that group could no longer read it")
-                               .arg(old.gid)
-                               .arg(sysError(errno)));
+                throw fail(Text::tr("คงกลุ่มของไฟล์ (รหัสกลุ่ม %1) ไว้ไม่ได้: %2 "
+                                    "ซึ่งจะทำให้โปรแกรมที่อ่านไฟล์นี้ผ่านกลุ่มนั้นอ่านไม่ได้อีกต่อไป")
+                               .arg(QString::number(old.gid), sysError(errno)));
         }
     }
 
@@ -406,7 +411,7 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
         const int err = errno;
         struct stat st;
         if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != m)
-            throw fail(QStringLiteral("cannot set its permissions: ") + sysError(err));
+            throw fail(Text::tr("กำหนดสิทธิ์ของไฟล์ไม่ได้: %1").arg(sysError(err)));
     };
     // The copy stays its owner's alone (mkostemp's 0600) until every byte is
     // on the disk: one left by a kill is nobody else's to read. Its mode is
@@ -449,7 +454,7 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     d->target = followLinks(path, shown);
     const QFileInfo info(d->target);
     if (!info.absoluteDir().exists())
-        throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(shown));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: ไม่มีโฟลเดอร์ของไฟล์นี้").arg(shown));
 
     mode_t newMode = toMode(options.newFilePermissions);
     if (options.holdsSecrets)
@@ -461,8 +466,7 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     // asks for the file's own, and so does this writer: a member of a
     // group-writable folder must not take over a file it may only read.
     if (existed && ::faccessat(AT_FDCWD, native(d->target).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        throw Error(QStringLiteral("Cannot write %1: you may read it but not change it (%2); the file was left as it "
-                                   "was")
+        throw Error(Text::tr("เขียน %1 ไม่ได้: คุณมีสิทธิ์อ่านไฟล์นี้แต่ไม่มีสิทธิ์แก้ไข (%2) ไฟล์ยังคงเดิม")
                         .arg(shown, sysError(EACCES)));
     const mode_t lockMode = ((existed ? before.st_mode : newMode) & (S_IRWXU | S_IRWXG) & ~mode_t(S_IXUSR | S_IXGRP))
         | S_IRUSR | S_IWUSR;
@@ -484,7 +488,7 @@ void SettingsFileUpdate::replace(const QByteArray &bytes)
         mode &= ~mode_t(S_IRWXO);
     if (d->now.exists && d->now.bytes != bytes)
         replaceFile(previousPath(), d->now.bytes, d->now, mode,
-                    QStringLiteral("%1 (its previous version, kept as %2)")
+                    Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
                         .arg(d->shown, QDir::toNativeSeparators(previousPath())));
     replaceFile(d->target, bytes, d->now, mode, d->shown);
 }
@@ -495,9 +499,9 @@ void syncFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+        throw Error(Text::tr("เปิดไฟล์ \"%1\" ไม่ได้: %2").arg(path, f.errorString()));
     if (::fsync(f.handle()) != 0)
-        throw Error(QStringLiteral("Cannot write file \"%1\" to the disk. %2").arg(path, sysError(errno)));
+        throw Error(Text::tr("บันทึกไฟล์ \"%1\" ลงดิสก์ไม่ได้: %2").arg(path, sysError(errno)));
 }
 
 void syncFolder(const QString &dir)
@@ -518,7 +522,7 @@ bool placeFile(const QString &from, const QString &to)
     if (errno == EEXIST)
         return false;
     if (errno != EINVAL && errno != ENOSYS)
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, sysError(errno)));
+        throw Error(Text::tr("เปลี่ยนชื่อ \"%1\" เป็น \"%2\" ไม่ได้: %3").arg(from, to, sysError(errno)));
 #endif
     // Where renaming cannot refuse an existing name, a hard link can.
     if (::link(f.constData(), t.constData()) == 0) {
@@ -532,7 +536,7 @@ bool placeFile(const QString &from, const QString &to)
     if (QFileInfo::exists(to))
         return false;
     if (::rename(f.constData(), t.constData()) != 0)
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, sysError(errno)));
+        throw Error(Text::tr("เปลี่ยนชื่อ \"%1\" เป็น \"%2\" ไม่ได้: %3").arg(from, to, sysError(errno)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "util/safefile.h"
 #include "core/errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,19 @@ namespace velmic {
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("it is larger than %1 MiB, which no settings file is")
-                              .arg(kMaxSettingsFileSize / (1024 * 1024));
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SafeFile)
+};
+
+QString tooLarge()
+{
+    return Text::tr("ไฟล์ใหญ่กว่า %1 MiB ซึ่งไม่มีไฟล์การตั้งค่าใดใหญ่ขนาดนี้").arg(kMaxSettingsFileSize / (1024 * 1024));
+}
+
+QString unreadable(const QString &why)
+{
+    return Text::tr("มีไฟล์อยู่แต่อ่านไม่ได้: %1").arg(why);
+}
 
 } // namespace
 
@@ -26,24 +38,24 @@ SettingsFileState readSettingsFile(const QString &path)
         return s;
     s.exists = true;
     if (!info.isFile()) {
-        s.error = QStringLiteral("it is not a regular file");
+        s.error = Text::tr("ไม่ใช่ไฟล์ธรรมดา");
         return s;
     }
     if (info.size() > kMaxSettingsFileSize) {
-        s.error = kTooLarge;
+        s.error = tooLarge();
         return s;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        s.error = QStringLiteral("the file exists but could not be read: ") + file.errorString();
+        s.error = unreadable(file.errorString());
         return s;
     }
     s.bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        s.error = QStringLiteral("the file exists but could not be read: ") + file.errorString();
+        s.error = unreadable(file.errorString());
         s.bytes.clear();
     } else if (s.bytes.size() > kMaxSettingsFileSize) {
-        s.error = kTooLarge;
+        s.error = tooLarge();
         s.bytes.clear();
     }
     return s;
@@ -63,13 +75,12 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     d->shown = shown;
     d->options = options;
     if (!QFileInfo(path).absoluteDir().exists())
-        throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(shown));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: ไม่มีโฟลเดอร์ของไฟล์นี้").arg(shown));
     d->lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     if (!d->lock->tryLock(options.lockTimeoutMs)) {
         if (d->lock->error() == QLockFile::LockFailedError)
-            throw Error(QStringLiteral("Cannot write %1: the file is locked by another program; try again later")
-                            .arg(shown));
-        throw Error(QStringLiteral("Cannot write %1: cannot create its lock file").arg(shown));
+            throw Error(Text::tr("เขียน %1 ไม่ได้: ไฟล์ถูกล็อกโดยโปรแกรมอื่น ลองใหม่อีกครั้งภายหลัง").arg(shown));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: สร้างไฟล์ล็อกของไฟล์นี้ไม่ได้").arg(shown));
     }
     d->now = readSettingsFile(path);
 }
@@ -87,16 +98,16 @@ void writeWhole(const QString &target, const QString &shown, const QByteArray &b
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, file.errorString()));
     if (isNew && !file.setPermissions(newPermissions))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(shown, file.errorString()));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.cancelWriting();
-        throw Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, why));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, why));
     }
     if (!file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2; the file was left as it was").arg(shown, file.errorString()));
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, file.errorString()));
 }
 
 } // namespace
@@ -115,9 +126,9 @@ void syncFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+        throw Error(Text::tr("เปิดไฟล์ \"%1\" ไม่ได้: %2").arg(path, f.errorString()));
     if (::_commit(f.handle()) != 0)
-        throw Error(QStringLiteral("Cannot write file \"%1\" to the disk").arg(path));
+        throw Error(Text::tr("บันทึกไฟล์ \"%1\" ลงดิสก์ไม่ได้").arg(path));
 }
 
 void syncFolder(const QString &) {}
@@ -128,7 +139,7 @@ bool placeFile(const QString &from, const QString &to)
         return false;
     QFile file(from);
     if (!file.rename(to))
-        throw Error(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(from, to, file.errorString()));
+        throw Error(Text::tr("เปลี่ยนชื่อ \"%1\" เป็น \"%2\" ไม่ได้: %3").arg(from, to, file.errorString()));
     return true;
 }
 
