@@ -1,16 +1,16 @@
 # Fails when a text of the interface has no English translation: lupdate is
 # run over the sources into a copy of the translation file, as the
 # update_translations target would, and what it marks unfinished is listed.
-#   cmake -DLUPDATE=... -DTS=... -DSRC=... -DWORK=... -P check_translations.cmake
+#   cmake -DLUPDATE=... -DTS=... -DOPTIONS=<lupdate options, a list> -DSRC=...
+#         -DWORK=... -P check_translations.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 get_filename_component(_name "${TS}" NAME)
 set(_copy "${WORK}/${_name}")
 file(COPY_FILE "${TS}" "${_copy}")
-string(REPLACE " " ";" _options "${OPTIONS}")
 # The headers are found as the compiler finds them, so that a class's tr()
 # gets the context it has at run time (its namespace included).
-execute_process(COMMAND "${LUPDATE}" ${_options} -I "${SRC}" "${SRC}" -ts "${_copy}"
+execute_process(COMMAND "${LUPDATE}" ${OPTIONS} -I "${SRC}" "${SRC}" -ts "${_copy}"
                 RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lupdate failed (${_rc}):\n${_out}${_err}")

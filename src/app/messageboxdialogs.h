@@ -21,15 +21,15 @@ public:
     void runLongWork(const QString &text, const std::function<void()> &work, const std::function<int()> &progressCount,
                      const std::function<void()> &cancel, QObject *owner = nullptr) override;
 
+    // How long long work runs before its progress window appears.
+    static constexpr int kProgressDelayMs = 500;
+
+private:
     // The caption of a plain message, an error report or a progress window
     // over owner: the caption of the dialog owner belongs to, else the
     // application title.
     QString captionFor(QObject *owner) const;
 
-    // How long long work runs before its progress window appears.
-    static constexpr int kProgressDelayMs = 500;
-
-private:
     QString m_title;
     bool m_dismissed = false;
 };
