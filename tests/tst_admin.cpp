@@ -16,7 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QRandomGenerator>
 #include <QTest>
+#include <functional>
 
 #include <atomic>
 #include <mutex>
@@ -25,6 +27,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <random>
+#include <unistd.h>
 
 using namespace velmic;
 
@@ -180,6 +191,57 @@ QJsonObject withoutConfigDb(QJsonObject doc)
     return doc;
 }
 
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// Runs what as the ordinary user nobody (group nogroup) in a child process,
+// as a second real user of the machine would; true when it succeeded.
+bool asNobody(const std::function<bool()> &what)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        ::_exit(what() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file only root may read or write, whose content a planted link would
+// put in harm's way.
+QString rootOnlyFile(const Setup &s, const QByteArray &content)
+{
+    const QString path = s.p.root() + QStringLiteral("root-only/victim");
+    TempProgramDir::writeFile(path, content);
+    ::chmod(native(path).constData(), 0600);
+    ::chmod(native(s.p.root() + QStringLiteral("root-only")).constData(), 0711);
+    return path;
+}
+
+// A document that changes all three stores: velmic.ini, the definitions
+// file, both tables.
+QJsonObject changingEverything(const Setup &s)
+{
+    QJsonObject doc = s.exported();
+    setProgram(doc, QStringLiteral("port"), 8181);
+    setSlotField(doc, 1, QStringLiteral("displayNameEn"), QStringLiteral("Changed Co"));
+    QJsonArray types = doc[QStringLiteral("documentTypes")].toArray();
+    types.append(QJsonObject{{QStringLiteral("sequence"), 7}, {QStringLiteral("titleTh"), QStringLiteral("เจ็ด")},
+                             {QStringLiteral("titleEn"), QStringLiteral("Seven")},
+                             {QStringLiteral("prefix"), QStringLiteral("SEVEN")}});
+    doc[QStringLiteral("documentTypes")] = types;
+    QJsonArray defs = doc[QStringLiteral("definitions")].toArray();
+    defs.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("PAY2")},
+                            {QStringLiteral("keys"), QJsonArray{QJsonArray{QStringLiteral("DriverID"), QStringLiteral("FB")},
+                                                                QJsonArray{QStringLiteral("Database"), QStringLiteral("/p2.fdb")}}}});
+    doc[QStringLiteral("definitions")] = defs;
+    return doc;
+}
+
 } // namespace
 
 class TestAdmin : public QObject {
@@ -219,6 +281,7 @@ private slots:
         QTest::newRow("two sixes") << "twice" << "ERROR document type 6: the sequence is used by more than one type";
         QTest::newRow("empty prefix") << "prefix" << "ERROR document type 6: Please enter the document prefix";
         QTest::newRow("no database") << "database" << "ERROR configuration database: the configuration database";
+        QTest::newRow("stopped import") << "pending" << "ERROR import: an import was stopped before it was complete";
     }
 
     void checkNamesEachBrokenItem()
@@ -260,6 +323,8 @@ private slots:
             QVERIFY(s.db().exec(QStringLiteral("update VLMCTYPEDOC set VTD_TITLENAME = ' ' where VTD_SEQ = 6")));
         else if (broken == u"database")
             QFile::rename(s.p.configDbPath(), s.p.configDbPath() + QStringLiteral(".away"));
+        else if (broken == u"pending")
+            TempProgramDir::writeFile(s.p.programDir() + QStringLiteral("data/import-pending.json"), "{}");
         const QStringList before = broken == u"database" ? QStringList() : s.state();
         const Run r = s.run({QStringLiteral("check")});
         QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1\n%2%3").arg(r.code).arg(r.out, r.err)));
@@ -457,6 +522,316 @@ private slots:
             QVERIFY(help.out.contains(QLatin1String(command)));
     }
 
+
+    // export -o writes like every settings save: never through a link that
+    // another user planted, never over anything but a regular file, and a
+    // write that fails is a failure.
+    void exportWritesOnlyARegularFileOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a root-only file") << "link" << "symbolic link";
+        QTest::newRow("link to a missing file") << "dangling" << "symbolic link";
+        QTest::newRow("FIFO") << "fifo" << "a FIFO";
+        QTest::newRow("device") << "device" << "a device";
+        QTest::newRow("folder") << "folder" << "a folder";
+        QTest::newRow("full disk") << "full" << "No space left on device";
+        QTest::newRow("standard output full") << "stdout" << "cannot write standard output";
+    }
+
+    void exportWritesOnlyARegularFileOfItsOwn()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("a second user, device nodes and mounts need root");
+        Setup s;
+        const QByteArray secret = "root's own\n";
+        const QString victim = rootOnlyFile(s, secret);
+        // A sticky folder every user may write, as /tmp is.
+        const QString sticky = s.p.root() + QStringLiteral("sticky/");
+        QDir().mkpath(sticky);
+        ::chmod(native(s.p.root()).constData(), 0755);
+        ::chmod(native(sticky).constData(), 01777);
+        QString out = sticky + QStringLiteral("report.json");
+        QString stdinPath;
+        QString mounted;
+        const auto unmount = qScopeGuard([&] {
+            if (!mounted.isEmpty())
+                ::umount2(native(mounted).constData(), MNT_DETACH);
+        });
+        if (target == u"link")
+            QVERIFY(asNobody([&] { return ::symlink(native(victim).constData(), native(out).constData()) == 0; }));
+        else if (target == u"dangling")
+            QVERIFY(asNobody([&] { return ::symlink(native(victim + QStringLiteral("-new")).constData(), native(out).constData()) == 0; }));
+        else if (target == u"fifo")
+            QCOMPARE(::mkfifo(native(out).constData(), 0666), 0);
+        else if (target == u"device")
+            QCOMPARE(::mknod(native(out).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else if (target == u"folder")
+            QVERIFY(QDir().mkpath(out));
+        else if (target == u"full") {
+            const QString mnt = s.p.root() + QStringLiteral("small/");
+            QDir().mkpath(mnt);
+            if (::mount("tmpfs", native(mnt).constData(), "tmpfs", 0, "size=16k") != 0)
+                QSKIP("cannot mount a tmpfs here");
+            mounted = mnt;
+            TempProgramDir::writeFile(mnt + QStringLiteral("filler"), QByteArray(16 * 1024, 'x'));
+            out = mnt + QStringLiteral("report.json");
+        }
+        struct stat before;
+        const bool existed = ::lstat(native(out).constData(), &before) == 0;
+        Run r;
+        if (target == u"stdout") {
+            // The shell's "> /dev/full": the output itself cannot be written.
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int fd = ::open("/dev/full", O_WRONLY);
+                ::dup2(fd, 1);
+                ::execl(native(s.exe).constData(), "ConfigVelmic", "export", static_cast<char *>(nullptr));
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 1);
+            return; // the message went to the test's own standard error
+        }
+        r = s.run({QStringLiteral("export"), QStringLiteral("-o"), out, QStringLiteral("--with-passwords")});
+        QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1: %2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QCOMPARE(TempProgramDir::readFile(victim), secret);
+        QVERIFY(!QFileInfo::exists(victim + QStringLiteral("-new")));
+        struct stat after;
+        QCOMPARE(::lstat(native(out).constData(), &after) == 0, existed);
+        if (existed) {
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        }
+    }
+
+    // restore takes the previous version only when it is the file's own and
+    // reads as the file: a member of the definitions folder's group cannot
+    // plant one, and a copy cut short is not put back.
+    void restoreTakesOnlyTheFilesOwnPreviousVersion_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link by a member") << "definitions" << "link" << "symbolic link";
+        QTest::newRow("another user's file") << "definitions" << "owned" << "belongs to user nobody";
+        QTest::newRow("writable by everyone") << "definitions" << "world" << "every user may write it";
+        QTest::newRow("without VLMCWEB") << "definitions" << "other" << "no section [VLMCWEB]";
+        QTest::newRow("cut short") << "velmic.ini" << "cut" << "no key Fileconfig in section [program]";
+    }
+
+    void restoreTakesOnlyTheFilesOwnPreviousVersion()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0 && planted != u"other" && planted != u"cut")
+            QSKIP("a second user needs root");
+        Setup s;
+        const QString path = file == u"velmic.ini" ? s.ini() : s.p.connDefsPath();
+        const QString previous = path + QStringLiteral(".previous");
+        const QByteArray validDefs = TempProgramDir::readFile(s.p.connDefsPath());
+        const QString victim = rootOnlyFile(s, validDefs);
+        // The definitions folder as the package makes it: the group's, 2775.
+        const QString folder = QFileInfo(path).absolutePath();
+        ::chmod(native(s.p.root()).constData(), 0755);
+        QCOMPARE(::chown(native(folder).constData(), 0, kNogroup), 0);
+        ::chmod(native(folder).constData(), 02775);
+        if (planted == u"link")
+            QVERIFY(asNobody([&] { return ::symlink(native(victim).constData(), native(previous).constData()) == 0; }));
+        else if (planted == u"owned")
+            QVERIFY(asNobody([&] {
+                const int fd = ::open(native(previous).constData(), O_WRONLY | O_CREAT | O_EXCL, 0640);
+                return fd >= 0 && ::write(fd, validDefs.constData(), size_t(validDefs.size())) == validDefs.size();
+            }));
+        else if (planted == u"world") {
+            TempProgramDir::writeFile(previous, validDefs);
+            ::chmod(native(previous).constData(), 0666);
+        } else if (planted == u"other")
+            TempProgramDir::writeFile(previous, "[PAYROLL]\r\nDriverID=FB\r\n");
+        else if (planted == u"cut")
+            TempProgramDir::writeFile(previous, "[program]\r\nFileconfi");
+        const QStringList before = s.state();
+        const Run r = s.run({QStringLiteral("restore"), file});
+        QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1: %2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QCOMPARE(s.state(), before);
+        QCOMPARE(TempProgramDir::readFile(victim), validDefs);
+    }
+
+    // A save that fails (a file-size limit) leaves the previous version as
+    // it was: the version before it is not lost.
+    void aFailedSaveKeepsThePreviousVersion()
+    {
+        Setup s;
+        ProgramSettingsFile(s.ini(), s.p.connDefsPath()).write(9090, 2, 5);
+        const QString defsPrevious = s.p.connDefsPath() + QStringLiteral(".previous");
+        TempProgramDir::writeFile(defsPrevious, "[VLMCWEB]\r\nDriverID=FB\r\nDatabase=/the/one/before.fdb\r\n");
+        const QByteArray previous = TempProgramDir::readFile(s.ini() + QStringLiteral(".previous"));
+        const QByteArray now = TempProgramDir::readFile(s.ini());
+        QJsonObject doc = s.exported();
+        setProgram(doc, QStringLiteral("port"), 9191);
+        // The new definitions file is larger than the limit lets any file be.
+        QJsonArray defs = doc[QStringLiteral("definitions")].toArray();
+        defs.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("BIG")},
+                                {QStringLiteral("keys"), QJsonArray{QJsonArray{QStringLiteral("DriverID"), QStringLiteral("FB")},
+                                                                    QJsonArray{QStringLiteral("Database"), QString(5 * 1024 * 1024, u'x')}}}});
+        doc[QStringLiteral("definitions")] = defs;
+        const QString path = s.write(doc);
+        const QStringList before = s.state();
+        Child c(QStringLiteral("/usr/bin/prlimit"),
+                {QStringLiteral("--fsize=4194304"), QStringLiteral("--"), s.exe, QStringLiteral("import"), path}, {s.log.env()});
+        const Ended e = c.wait(60000);
+        QVERIFY2(e.byExit && e.code == 1, qPrintable(QStringLiteral("%1 %2 ").arg(e.byExit).arg(e.code) + QString::fromUtf8(c.out() + c.err())));
+        QVERIFY2(c.err().contains("nothing was changed"), c.err().constData());
+        QCOMPARE(s.state(), before);
+        QCOMPARE(TempProgramDir::readFile(s.ini()), now);
+        QCOMPARE(TempProgramDir::readFile(s.ini() + QStringLiteral(".previous")), previous);
+        QCOMPARE(TempProgramDir::readFile(defsPrevious), QByteArray("[VLMCWEB]\r\nDriverID=FB\r\nDatabase=/the/one/before.fdb\r\n"));
+    }
+
+    // An import takes effect whole or not at all: a writer holding a lock, a
+    // key the file cannot hold, a write that fails all refuse it before any
+    // store changes, and the dry run says the same as the real run.
+    void aRefusedImportChangesNoStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("definitions locked") << "lock" << "locked by another program";
+        QTest::newRow("key starting with ;") << "semicolon" << "begins with \";\"";
+        QTest::newRow("key starting with [") << "bracket" << "begins with \"[\"";
+        QTest::newRow("key named twice") << "twice" << "key \"database\" is listed twice";
+        QTest::newRow("NUL in a name") << "nul" << "slots[1].displayNameEn: holds a NUL character";
+        QTest::newRow("NUL in a definition") << "nulkey" << "holds a NUL character";
+        QTest::newRow("prefix with a slash") << "slash" << "document type 7:";
+        QTest::newRow("prefix ..") << "dots" << "document type 7:";
+        QTest::newRow("name wider than its column") << "wide" << "slot 2: displayNameEn holds 300 characters, more than the 255";
+        QTest::newRow("prefix wider than its column") << "wideprefix" << "document type 7: prefix holds 21 characters";
+        QTest::newRow("document over 64 MiB") << "huge" << "larger than 64 MiB";
+    }
+
+    void aRefusedImportChangesNoStore()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        Setup s;
+        QJsonObject doc = changingEverything(s);
+        auto setType7 = [&](const QString &prefix) {
+            QJsonArray types = doc[QStringLiteral("documentTypes")].toArray();
+            QJsonObject t = types.last().toObject();
+            t[QStringLiteral("prefix")] = prefix;
+            types[types.size() - 1] = t;
+            doc[QStringLiteral("documentTypes")] = types;
+        };
+        auto addKey = [&](const QString &key, const QString &value) {
+            QJsonArray defs = doc[QStringLiteral("definitions")].toArray();
+            QJsonObject d = defs.last().toObject();
+            QJsonArray keys = d[QStringLiteral("keys")].toArray();
+            keys.append(QJsonArray{key, value});
+            d[QStringLiteral("keys")] = keys;
+            defs[defs.size() - 1] = d;
+            doc[QStringLiteral("definitions")] = defs;
+        };
+        int lockFd = -1;
+        QString path;
+        if (fault == u"lock") {
+            lockFd = ::open(native(s.p.connDefsPath() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX) == 0);
+        } else if (fault == u"semicolon") {
+            addKey(QStringLiteral(";Server"), QStringLiteral("x"));
+        } else if (fault == u"bracket") {
+            addKey(QStringLiteral("[Server"), QStringLiteral("x"));
+        } else if (fault == u"twice") {
+            addKey(QStringLiteral("database"), QStringLiteral("/other.fdb"));
+        } else if (fault == u"nul") {
+            setSlotField(doc, 1, QStringLiteral("displayNameEn"), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
+        } else if (fault == u"nulkey") {
+            addKey(QStringLiteral("Server"), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));
+        } else if (fault == u"slash") {
+            setType7(QStringLiteral("a/b"));
+        } else if (fault == u"dots") {
+            setType7(QStringLiteral(".."));
+        } else if (fault == u"wide") {
+            setSlotField(doc, 1, QStringLiteral("displayNameEn"), QString(300, u'x'));
+        } else if (fault == u"wideprefix") {
+            setType7(QString(21, u'P'));
+        } else if (fault == u"huge") {
+            setSlotField(doc, 1, QStringLiteral("pictureFolder"), QString(70 * 1024 * 1024, u'x'));
+        }
+        const auto unlock = qScopeGuard([&] { if (lockFd >= 0) ::close(lockFd); });
+        path = s.write(doc);
+        const QStringList before = s.state();
+        if (fault != u"lock") {
+            const Run dry = s.run({QStringLiteral("import"), path, QStringLiteral("--dry-run")});
+            QVERIFY2(dry.code == 1, qPrintable(QStringLiteral("%1: %2%3").arg(dry.code).arg(dry.out, dry.err)));
+            QVERIFY2(dry.err.contains(reason), qPrintable(dry.err));
+        }
+        const Run r = s.run({QStringLiteral("import"), path});
+        QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1: %2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was changed")), qPrintable(r.err));
+        QCOMPARE(s.state(), before);
+        QVERIFY(!QFileInfo::exists(s.p.programDir() + QStringLiteral("data/import-pending.json")));
+        QVERIFY(s.log.lines().isEmpty());
+    }
+
+    // kill -9 at random moments of an import: once the next command has
+    // run, every store holds the old settings or every store the new.
+    void anImportKilledAnywhereEndsAllOrNothing()
+    {
+        Setup s;
+        const QString path = s.write(changingEverything(s));
+        const QStringList files{s.ini(), s.p.connDefsPath(), s.p.configDbPath()};
+        QList<QByteArray> original;
+        for (const QString &f : files)
+            original << TempProgramDir::readFile(f);
+        auto reset = [&] {
+            for (qsizetype i = 0; i < files.size(); ++i)
+                TempProgramDir::writeFile(files[i], original[i]);
+            QFile::remove(s.p.programDir() + QStringLiteral("data/import-pending.json"));
+        };
+        const QStringList old = s.state();
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(s.run({QStringLiteral("import"), path}).code, 0);
+        const int whole = int(took.elapsed());
+        const QStringList changed = s.state();
+        QVERIFY(changed != old);
+        int killed = 0, pending = 0;
+        for (int round = 0; round < 24; ++round) {
+            reset();
+            Child c(s.exe, {QStringLiteral("import"), path}, {s.log.env()});
+            QThread::msleep(QRandomGenerator::global()->bounded(whole + whole / 5 + 1));
+            ::kill(c.pid(), SIGKILL);
+            const Ended e = c.wait(30000);
+            killed += e.byExit ? 0 : 1;
+            pending += QFileInfo::exists(s.p.programDir() + QStringLiteral("data/import-pending.json")) ? 1 : 0;
+            const Run next = s.run({QStringLiteral("export")});
+            QVERIFY2(next.code == 0, qPrintable(next.err));
+            const QStringList now = s.state();
+            QVERIFY2(now == old || now == changed,
+                     qPrintable(QStringLiteral("round %1 ended mixed:\n%2").arg(round).arg(now.join(u'\n'))));
+        }
+        qInfo("%d of 24 imports killed, %d of them between their stores", killed, pending);
+    }
+
+    // A command while another program holds the embedded database says what
+    // the window says: close it, or share the database through a server.
+    void aCommandExplainsAnEmbeddedDatabaseHeldElsewhere()
+    {
+        Setup s;
+        DbCheck held = s.db();
+        QVERIFY(held.tableExists(QStringLiteral("VLMCTYPEDOC")));
+        const Run r = s.run({QStringLiteral("export")});
+        if (r.code == 0)
+            QSKIP("this engine lets two processes open the file");
+        QVERIFY2(r.err.contains(QStringLiteral("Firebird server")), qPrintable(r.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdmin)

@@ -504,6 +504,9 @@ private slots:
         QTest::newRow("rename VLMCWEB") << "vlmcweb" << "MINE" << "secret" << protectedText;
         QTest::newRow("remove VLMCWEB") << "VLMCWEB" << "-" << "" << protectedText;
         QTest::newRow("value with a line break") << "PAYROLL" << "PAYROLL" << "a\r\n[X]" << "ค่า Password ต้องไม่มีการขึ้นบรรทัดใหม่";
+        const QString nul(QChar(u'\0'));
+        QTest::newRow("name ending in a NUL") << "" << "NEW" + nul << "pw" << "ชื่อต้องไม่มีอักขระควบคุม (เช่น Tab)";
+        QTest::newRow("password with a NUL") << "PAYROLL" << "PAYROLL" << "pw" + nul + "x" << "ค่า Password ต้องไม่มีอักขระ NUL";
     }
     void refusalsWriteNothing()
     {

@@ -602,6 +602,23 @@ private slots:
         QTest::newRow("prefix empty") << th << "English" << "" << DocTypeEditor::needPrefixText() << 3;
         QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeEditor::needPrefixText() << 3;
         QTest::newRow("texts with blanks around") << " ก " << " E " << " P " << QString() << -1;
+        const QString nul = QString(QChar(u'\0'));
+        QTest::newRow("Thai with a NUL") << th + nul << "English" << "P" << DocTypeEditor::nulInTitleThText() << 1;
+        QTest::newRow("English ending in a NUL") << th << "E" + nul << "P" << DocTypeEditor::nulInTitleEnText() << 2;
+        // The prefix leads the names of the published files: <prefix>_...
+        const QString leadsNoFile = DocTypeEditor::prefixCharactersText();
+        QTest::newRow("prefix a/b") << th << "English" << "a/b" << leadsNoFile << 3;
+        QTest::newRow("prefix a\\b") << th << "English" << "a\\b" << leadsNoFile << 3;
+        QTest::newRow("prefix ../x") << th << "English" << "../x" << leadsNoFile << 3;
+        QTest::newRow("prefix ..") << th << "English" << ".." << leadsNoFile << 3;
+        QTest::newRow("prefix /") << th << "English" << "/" << leadsNoFile << 3;
+        QTest::newRow("prefix *") << th << "English" << "*" << leadsNoFile << 3;
+        QTest::newRow("prefix x?") << th << "English" << "x?" << leadsNoFile << 3;
+        QTest::newRow("prefix with a line break") << th << "English" << "x\ny" << leadsNoFile << 3;
+        QTest::newRow("prefix with a DEL") << th << "English" << "x\x7Fy" << leadsNoFile << 3;
+        QTest::newRow("prefix with a NUL") << th << "English" << "P" + nul + "Q" << leadsNoFile << 3;
+        QTest::newRow("prefix PAY-2") << th << "English" << "PAY-2" << QString() << -1;
+        QTest::newRow("prefix with a single dot") << th << "English" << "P.N.D" << QString() << -1;
     }
 
     void postCheck()
@@ -770,16 +787,27 @@ private slots:
                                                           QStringLiteral("12|เจ็ด|Seven|SEVEN")}));
     }
 
-    void saveWithANewRowWithoutPrefixAppliesNothing()
+    void saveWithANewRowWithoutAUsablePrefixAppliesNothing_data()
     {
+        QTest::addColumn<QString>("prefix"); // null: never typed
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no prefix") << QString() << DocTypeEditor::needPrefixText();
+        QTest::newRow("a prefix out of its folder") << "../x" << DocTypeEditor::prefixCharactersText();
+    }
+    void saveWithANewRowWithoutAUsablePrefixAppliesNothing()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
         Fixture f;
         f.goTo(6);
         f.list.remove();
         f.editor.addDocType();
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("แปด"));
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
+        if (!prefix.isNull())
+            f.list.setValue(DS::VTD_TITLENAME, prefix);
         const QStringList before = f.stored();
-        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), DocTypeEditor::needPrefixText());
+        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), message);
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.dialogs.shown.size(), 0);
         QVERIFY(f.editor.changesPending());

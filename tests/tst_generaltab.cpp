@@ -130,6 +130,25 @@ private slots:
         QTest::newRow("count login -1") << "countLogin" << "-1" << below << true;
         QTest::newRow("count login leading blank") << "countLogin" << " 5" << below << true;
         QTest::newRow("count login plus") << "countLogin" << "+5" << below << true;
+        // A NUL, which the layers below take for the end of the text.
+        const QString nul(QChar(u'\0'));
+        const QString holdsNul = QStringLiteral("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้");
+        QTest::newRow("folder with a NUL inside") << "positionDoc" << "Do" + nul + "cs"
+                                                  << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร")) << false;
+        QTest::newRow("folder ending in a NUL") << "positionDoc" << "Docs" + nul
+                                                << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร")) << false;
+        QTest::newRow("thai name of a NUL: blank") << "displayName" << nul << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)" << false;
+        QTest::newRow("thai name with a NUL") << "displayName" << "ไทย" + nul
+                                              << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (ไทย)")) << false;
+        QTest::newRow("english name with a NUL") << "displayNameEn" << "E" + nul + "n"
+                                                 << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)")) << false;
+        QTest::newRow("short name with a NUL") << "shortName" << "AB" + nul
+                                               << holdsNul.arg(QStringLiteral("ชื่อย่อ")) << false;
+        QTest::newRow("picture folder with a NUL") << "pathImg" << "/img" + nul + "x"
+                                                   << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน")) << false;
+        QTest::newRow("link with a NUL") << "linkWebLeave" << "https://leave" + nul
+                                         << holdsNul.arg(QStringLiteral("ลิงค์เข้าเว็บลา")) << false;
+        QTest::newRow("link left empty") << "linkWebLeave" << "" << "" << false;
     }
     void validationOrder()
     {
@@ -143,10 +162,10 @@ private slots:
                            QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"),
                            QStringLiteral("2"), QStringLiteral("PAYROLL"), QString()};
         QString *texts[] = {&in.positionDoc, &in.port, &in.slotCount, &in.displayName, &in.displayNameEn,
-                            &in.shortName, &in.pathImg, &in.countLogin};
+                            &in.shortName, &in.pathImg, &in.countLogin, &in.linkWebLeave};
         const char *names[] = {"positionDoc", "port", "slotCount", "displayName", "displayNameEn", "shortName",
-                               "pathImg", "countLogin"};
-        for (int i = 0; i < 8; ++i)
+                               "pathImg", "countLogin", "linkWebLeave"};
+        for (int i = 0; i < 9; ++i)
             if (field == QLatin1String(names[i]))
                 *texts[i] = value;
         if (field == QLatin1String("payrollChosen"))
@@ -290,15 +309,36 @@ private slots:
         QCOMPARE(f.docFolderList->count(), 2);
     }
 
-    void unsafeFolderNameWritesNothing()
+    void unsafeValuesWriteNothing_data()
     {
+        QTest::addColumn<QString>("field"); // the edit's object name
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString nul(QChar(u'\0'));
+        QTest::newRow("folder out of wwwroot") << "docFolderList" << "../escape" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder ending in a NUL") << "docFolderList" << "Docs" + nul
+                                                << "ตำแหน่งเก็บเอกสาร มีอักขระ NUL ซึ่งบันทึกไม่ได้";
+        QTest::newRow("display name with a NUL") << "displayNameThEdit" << "บริษัท" + nul + "หนึ่ง"
+                                                 << "ชื่อที่ใช้แสดง (ไทย) มีอักขระ NUL ซึ่งบันทึกไม่ได้";
+        QTest::newRow("link with a NUL") << "leaveLinkEdit" << "https://leave.example" + nul
+                                         << "ลิงค์เข้าเว็บลา มีอักขระ NUL ซึ่งบันทึกไม่ได้";
+    }
+    void unsafeValuesWriteNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
         Setup s;
         SettingsWindow &f = s.start();
         s.fillValid(f);
-        Setup::type(f.docFolderList, QStringLiteral("../escape"));
+        // A NUL cannot be typed; it comes with pasted or dropped text.
+        if (auto *box = f.findChild<ListBox *>(field))
+            box->lineEdit()->setText(value);
+        else
+            f.findChild<QLineEdit *>(field)->setText(value);
         const QByteArray ini = TempProgramDir::readFile(s.ini_path());
         f.saveGeneralButton->click();
-        QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง")});
+        QCOMPARE(s.dialogs.texts(), QStringList{message});
         QVERIFY(!QFile::exists(s.p.programDir() + QStringLiteral("escape")));
         QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"0"});

@@ -179,6 +179,43 @@ private slots:
         QVERIFY(QFileInfo(p.programDir() + QStringLiteral("data/.firebird-lock")).isDir());
     }
 
+    // register-server reads the server user's password from its standard
+    // input, one line, and takes it only as the readers of the file would.
+    void registerServerTakesThePasswordLine_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said"); // on stdout for 0, else on stderr
+        QTest::newRow("a password") << QByteArray("secret\n") << 0 << QByteArray("now points at the server");
+        QTest::newRow("no password") << QByteArray("\n") << 2 << QByteArray("no password on standard input");
+        QTest::newRow("a NUL in the password") << QByteArray("sec\0ret\n", 8) << 1
+                                               << QByteArray("the password on standard input holds a NUL character");
+    }
+    void registerServerTakesThePasswordLine()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        TempProgramDir p;
+        const QByteArray defs = "[VLMCWEB]\r\nDatabase=x\r\n";
+        TempProgramDir::writeFile(p.connDefsPath(), defs);
+        const QString password = p.root() + QStringLiteral("password");
+        TempProgramDir::writeFile(password, input);
+        Child c(p.installExecutable(),
+                {QStringLiteral("register-server"), QStringLiteral("--server"), QStringLiteral("db1"),
+                 QStringLiteral("--database"), QStringLiteral("vlmcweb"), QStringLiteral("--user"), QStringLiteral("VELMIC")},
+                {}, password);
+        const Ended e = c.wait(30000);
+        QVERIFY(e.done && e.byExit);
+        QCOMPARE(e.code, exitCode);
+        QVERIFY2((exitCode == 0 ? c.out() : c.err()).contains(said), (c.out() + c.err()).constData());
+        const QByteArray after = TempProgramDir::readFile(p.connDefsPath());
+        if (exitCode == 0)
+            QVERIFY2(after.contains("Server=db1") && after.contains("Password=secret"), after.constData());
+        else
+            QCOMPARE(after, defs);
+    }
+
     // A file-size limit makes a save fail and be reported; the process is not
     // killed by SIGXFSZ with every unsaved change of its window.
     void fileSizeLimitFailsTheSave()

@@ -124,6 +124,10 @@ A database opened directly from its file can be open in only one program at a ti
         <source>Password ถูกเปลี่ยน</source>
         <translation>Password was changed</translation>
     </message>
+    <message>
+        <source>ค่า %1 ต้องไม่มีอักขระ NUL</source>
+        <translation>The value of %1 must not hold a NUL character</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionTest</name>
@@ -317,6 +321,18 @@ Delete it anyway?</translation>
         <source>ลำดับ %1 มีข้อมูลแล้ว</source>
         <translation>Number %1 is already taken</translation>
     </message>
+    <message>
+        <source>หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
+        <translation>The Thai document title holds a NUL character, which cannot be saved</translation>
+    </message>
+    <message>
+        <source>หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
+        <translation>The English document title holds a NUL character, which cannot be saved</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \ .. * ? หรืออักขระควบคุม</source>
+        <translation>The document prefix leads the documents&apos; file names, so it must not hold / \ .. * ? or control characters</translation>
+    </message>
 </context>
 <context>
     <name>FirebirdLock</name>
@@ -387,6 +403,22 @@ Delete it anyway?</translation>
         <source>กรุณาระ่บุ%1</source>
         <translation>Please specify: %1</translation>
     </message>
+    <message>
+        <source>%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
+        <translation>%1 holds a NUL character, which cannot be saved</translation>
+    </message>
+    <message>
+        <source>ตำแหน่งเก็บเอกสาร</source>
+        <translation>Document folder</translation>
+    </message>
+    <message>
+        <source>ชื่อย่อ</source>
+        <translation>Short name</translation>
+    </message>
+    <message>
+        <source>ลิงค์เข้าเว็บลา</source>
+        <translation>Leave web link</translation>
+    </message>
 </context>
 <context>
     <name>IniFile</name>
@@ -451,8 +483,24 @@ Delete it anyway?</translation>
         <translation>%1 has no previous version to put back (%2 is missing)</translation>
     </message>
     <message>
-        <source>อ่าน %1 ไม่ได้: %2</source>
-        <translation>Cannot read %1: %2</translation>
+        <source>ชื่อส่วน &apos;%1&apos; มีอักขระ NUL</source>
+        <translation>the section name &apos;%1&apos; holds a NUL character</translation>
+    </message>
+    <message>
+        <source>คีย์ &apos;%1&apos; หรือค่าของคีย์มีอักขระ NUL</source>
+        <translation>the key &apos;%1&apos; or its value holds a NUL character</translation>
+    </message>
+    <message>
+        <source>ไม่นำ %1 กลับมาใช้: %2 ไฟล์ %3 ยังคงเดิม</source>
+        <translation>%1 is not put back: %2; %3 was left as it was</translation>
+    </message>
+    <message>
+        <source>ไม่นำ %1 กลับมาใช้: ไม่มีส่วน [%2] จึงไม่ใช่ฉบับที่ใช้ได้ของไฟล์นี้ ไฟล์ %3 ยังคงเดิม</source>
+        <translation>%1 is not put back: it has no section [%2], so it is no usable version of the file; %3 was left as it was</translation>
+    </message>
+    <message>
+        <source>ไม่นำ %1 กลับมาใช้: ไม่มีคีย์ %2 ในส่วน [%3] จึงไม่ใช่ฉบับที่ใช้ได้ของไฟล์นี้ ไฟล์ %4 ยังคงเดิม</source>
+        <translation>%1 is not put back: it has no key %2 in section [%3], so it is no usable version of the file; %4 was left as it was</translation>
     </message>
 </context>
 <context>
@@ -520,6 +568,13 @@ then log out and log in again (a new group takes effect at the next login)</tran
     </message>
 </context>
 <context>
+    <name>NumberConversion</name>
+    <message>
+        <source>&apos;%1&apos; ไม่ใช่จำนวนเต็มที่ถูกต้อง</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+<context>
     <name>PayrollDefinitions</name>
     <message>
         <source>ฐานข้อมูลที่ %1 ใช้ %2 อยู่
@@ -558,6 +613,37 @@ then log out and log in again (a new group takes effect at the next login)</tran
 %2
 
 The latest values are shown: check them and do it again</translation>
+    </message>
+</context>
+<context>
+    <name>RunWindow</name>
+    <message>
+        <source>กำลังนำเข้าการตั้งค่าที่ค้างอยู่ให้เสร็จ...</source>
+        <translation>Finishing an import of settings that was stopped...</translation>
+    </message>
+    <message>
+        <source>การนำเข้าการตั้งค่าครั้งก่อนหยุดไปก่อนเสร็จ โปรแกรมนำเข้าต่อจนเสร็จแล้ว (เปลี่ยน %1 รายการ)
+
+%2</source>
+        <translation>The last import of settings stopped before it was complete; the program has now finished it (%1 changes)
+
+%2</translation>
+    </message>
+    <message>
+        <source>การนำเข้าการตั้งค่าครั้งก่อนหยุดไปก่อนเสร็จ และนำเข้าต่อไม่ได้ เพราะเอกสารไม่ผ่านกฎอีกต่อไป การตั้งค่าบางส่วนอาจเป็นของเอกสารนั้น โปรดตรวจสอบ (เก็บเอกสารไว้ที่ %1)
+
+%2</source>
+        <translation>The last import of settings stopped before it was complete and cannot be finished, because its document no longer passes the rules. Some settings may be the document&apos;s: please check them (the document is kept as %1)
+
+%2</translation>
+    </message>
+    <message>
+        <source>การนำเข้าการตั้งค่าครั้งก่อนหยุดไปก่อนเสร็จ และยังนำเข้าต่อไม่ได้ในตอนนี้ การตั้งค่าบางส่วนอาจเป็นของเอกสารนั้น โปรแกรมจะลองอีกครั้งเมื่อเปิดครั้งต่อไป (เอกสารอยู่ที่ %1)
+
+%2</source>
+        <translation>The last import of settings stopped before it was complete and cannot be finished now. Some settings may be the document&apos;s; the program tries again at its next start (the document is %1)
+
+%2</translation>
     </message>
 </context>
 <context>
@@ -678,12 +764,25 @@ The latest values are shown: check them and do it again</translation>
         <source>บันทึกไฟล์ &quot;%1&quot; ลงดิสก์ไม่ได้</source>
         <translation>Cannot write file &quot;%1&quot; to the disk</translation>
     </message>
-</context>
-<context>
-    <name>NumberConversion</name>
     <message>
-        <source>&apos;%1&apos; ไม่ใช่จำนวนเต็มที่ถูกต้อง</source>
-        <translation>&apos;%1&apos; is not a valid integer value</translation>
+        <source>เป็นลิงก์สัญลักษณ์ (symbolic link) ซึ่งโปรแกรมไม่ตามในที่นี้</source>
+        <translation>it is a symbolic link, which is not followed here</translation>
+    </message>
+    <message>
+        <source>เป็นของผู้ใช้ %1 ไม่ใช่ของเจ้าของไฟล์ (%2) หรือ root</source>
+        <translation>it belongs to user %1, not to the file&apos;s owner (%2) or root</translation>
+    </message>
+    <message>
+        <source>ผู้ใช้ทุกคนเขียนไฟล์นี้ได้</source>
+        <translation>every user may write it</translation>
+    </message>
+    <message>
+        <source>เขียน %1 ไม่ได้: ไม่ใช่ไฟล์ธรรมดา ไฟล์ยังคงเดิม</source>
+        <translation>Cannot write %1: it is not a regular file; it was left as it was</translation>
+    </message>
+    <message>
+        <source>ไฟล์ใหญ่กว่า %1 MiB</source>
+        <translation>it is larger than %1 MiB</translation>
     </message>
 </context>
 <context>
@@ -898,18 +997,6 @@ The latest values are shown: check them and do it again</translation>
     <message>
         <source>แก้ไขรายการฐานข้อมูลเงินเดือน</source>
         <translation>Edit the list of payroll databases</translation>
-    </message>
-    <message>
-        <source>ตำแหน่งเก็บเอกสาร</source>
-        <translation>Document folder</translation>
-    </message>
-    <message>
-        <source>ชื่อย่อ</source>
-        <translation>Short name</translation>
-    </message>
-    <message>
-        <source>ลิงค์เข้าเว็บลา</source>
-        <translation>Leave web link</translation>
     </message>
     <message>
         <source>ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน</source>

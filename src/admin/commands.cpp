@@ -4,24 +4,24 @@
 #include "configdb/configdb.h"
 #include "core/changerecord.h"
 #include "core/errors.h"
+#include "settings/conndefs.h"
 #include "settings/inifile.h"
+#include "util/safefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace velmic {
 
 namespace {
 
 enum Exit { Success = 0, Findings = 1, Usage = 2 };
-
-// A settings document is a few hundred KB at most.
-constexpr qint64 kMaxDocumentSize = 64 * 1024 * 1024;
 
 void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
 void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
@@ -86,17 +86,12 @@ int exportCommand(const AppContext &ctx, const QStringList &args)
     configDb.openForReading();
     const QByteArray json = QJsonDocument(exportSettings(ctx, configDb, withPasswords)).toJson(QJsonDocument::Indented);
     if (target.isEmpty() || target == u"-") {
+        // A failed write shows when standard output is checked at the end.
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return Success;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), file.errorString()));
     // Passwords are for the one who exported them only.
-    if (withPasswords && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), file.errorString()));
-    if (file.write(json) != json.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), file.errorString()));
+    writeWholeFile(target, json, withPasswords ? NewFileAccess::OwnerOnly : NewFileAccess::Umask);
     return Success;
 }
 
@@ -118,8 +113,16 @@ int importCommand(const AppContext &ctx, const QStringList &args)
     const bool opened = source == u"-" ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(source), file.open(QIODevice::ReadOnly));
     if (!opened)
         throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), file.errorString()));
+    const QByteArray bytes = file.read(kMaxDocumentSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), file.errorString()));
+    if (bytes.size() > kMaxDocumentSize) {
+        err(QStringLiteral("REFUSED document: larger than %1 MiB, which no settings document is; nothing was changed\n")
+                .arg(kMaxDocumentSize / (1024 * 1024)));
+        return Findings;
+    }
     QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxDocumentSize), &parse);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
         err(QStringLiteral("REFUSED document: not a JSON object (%1 at byte %2); nothing was changed\n")
                 .arg(parse.errorString())
@@ -147,14 +150,22 @@ int restore(const AppContext &ctx, const QStringList &args)
 {
     if (args.size() != 1)
         return usageError(QStringLiteral("restore"), QStringLiteral("name velmic.ini or definitions"));
-    QString path;
-    if (args[0] == u"velmic.ini")
+    // What a version must hold to be one of the file's: the keys the service
+    // reads from velmic.ini, the tool's own definition.
+    QString path, section;
+    QStringList keys;
+    if (args[0] == u"velmic.ini") {
         path = ctx.path(QStringLiteral("velmic.ini"));
-    else if (args[0] == u"definitions")
+        section = QStringLiteral("program");
+        keys = QStringList{QStringLiteral("Fileconfig"), QStringLiteral("port"), QStringLiteral("DBCount")};
+    } else if (args[0] == u"definitions") {
         path = ctx.connDefsPath;
-    else
+        section = kConfigDbDefName;
+        keys = QStringList{QStringLiteral("DriverID"), QStringLiteral("Database")};
+    } else {
         return usageError(QStringLiteral("restore"), QStringLiteral("name velmic.ini or definitions, not '%1'").arg(args[0]));
-    const QList<Change> changes = IniFile::restorePrevious(path);
+    }
+    const QList<Change> changes = IniFile::restorePrevious(path, section, keys);
     for (const Change &c : changes)
         out(describeChange(c) + u'\n');
     out(QStringLiteral("%1: the previous version is back (%2 changes)\n")
@@ -195,22 +206,71 @@ QString adminCommandsUsage()
         "(journalctl -t configvelmic).\n");
 }
 
+namespace {
+
+// An import stopped between its stores is finished before anything else
+// reads or writes them; check only reports it (it changes nothing).
+void finishStoppedImport(const AppContext &ctx, const QString &command)
+{
+    const PendingImport pending = finishPendingImport(ctx);
+    const QString head = QStringLiteral("configvelmic %1: ").arg(command);
+    switch (pending.state) {
+    case PendingImport::State::None:
+        return;
+    case PendingImport::State::Finished:
+        err(head + QStringLiteral("finished an import that was stopped before it was complete (%1 changes)\n")
+                       .arg(pending.lines.size()));
+        break;
+    case PendingImport::State::Refused:
+        err(head + QStringLiteral("an import stopped before it was complete cannot be finished: its document no "
+                                  "longer passes the rules; the settings may be partly the document's; "
+                                  "the document is kept as %1\n")
+                       .arg(QDir::toNativeSeparators(pending.path)));
+        break;
+    case PendingImport::State::Failed:
+        err(head + QStringLiteral("an import stopped before it was complete could not be finished now; "
+                                  "it stays pending in %1\n")
+                       .arg(QDir::toNativeSeparators(pending.path)));
+        break;
+    }
+    for (const QString &line : pending.lines)
+        err(QStringLiteral("  %1\n").arg(line));
+}
+
+int run(const AppContext &ctx, const QString &command, const QStringList &args)
+{
+    if (command == u"check")
+        return check(ctx, args);
+    finishStoppedImport(ctx, command);
+    if (command == u"export")
+        return exportCommand(ctx, args);
+    if (command == u"import")
+        return importCommand(ctx, args);
+    return restore(ctx, args);
+}
+
+} // namespace
+
 int runAdminCommand(const AppContext &ctx, const QString &command, const QStringList &args)
 {
+    if (!isAdminCommand(command))
+        return usageError(command, QStringLiteral("unknown command"));
+    int status = Success;
     try {
-        if (command == u"check")
-            return check(ctx, args);
-        if (command == u"export")
-            return exportCommand(ctx, args);
-        if (command == u"import")
-            return importCommand(ctx, args);
-        if (command == u"restore")
-            return restore(ctx, args);
+        status = run(ctx, command, args);
     } catch (const Error &e) {
         err(QStringLiteral("configvelmic %1: %2\n").arg(command, e.message()));
-        return Findings;
+        status = Findings;
     }
-    return usageError(command, QStringLiteral("unknown command"));
+    // What a script reads may not be lost without a word (a full disk, a
+    // closed pipe): the output is part of the result.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int why = errno;
+        err(QStringLiteral("configvelmic %1: cannot write standard output: %2\n")
+                .arg(command, QString::fromLocal8Bit(std::strerror(why ? why : EIO))));
+        return std::max(status, int(Findings));
+    }
+    return status;
 }
 
 } // namespace velmic

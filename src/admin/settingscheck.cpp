@@ -1,4 +1,5 @@
 #include "admin/settingscheck.h"
+#include "admin/settingsdocument.h"
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
 #include "configdb/doctypeeditor.h"
@@ -132,7 +133,7 @@ void checkDocTypes(DbConnection &conn, Report &r)
             r.error(place, QStringLiteral("a type without a sequence"));
         else if (++seen[seq] == 2)
             r.error(place, QStringLiteral("the sequence is used by more than one type"));
-        if (const auto missing = DocTypeEditor::missingText(q.value(1).toString(), q.value(2).toString(),
+        if (const auto missing = DocTypeEditor::textProblem(q.value(1).toString(), q.value(2).toString(),
                                                             q.value(3).toString()))
             r.error(place, missing->message);
         if (DocTypeEditor::isStandard(seq) && !standard.count(seq))
@@ -215,6 +216,12 @@ QString Finding::line() const
 QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
 {
     Report r;
+    // Check changes nothing, so it leaves finishing it to the others.
+    if (QFileInfo::exists(pendingImportPath(ctx)) || QFileInfo(pendingImportPath(ctx)).isSymLink())
+        r.error(QStringLiteral("import"),
+                QStringLiteral("an import was stopped before it was complete (%1); the settings may be partly its "
+                               "document's until the window or any other command finishes it")
+                    .arg(QDir::toNativeSeparators(pendingImportPath(ctx))));
     const int count = checkProgramFile(ctx, r);
     checkDefinitionsFile(ctx, r);
     ConfigDatabase configDb(ctx, QStringLiteral("check"));

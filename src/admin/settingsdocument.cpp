@@ -3,6 +3,7 @@
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "util/safefile.h"
 #include "settings/conndefs.h"
 #include "settings/generalrules.h"
 #include "settings/inifile.h"
@@ -11,7 +12,9 @@
 #include "util/folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QSet>
 #include <QSqlQuery>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace velmic {
 
@@ -88,17 +92,52 @@ Settings readSettings(const AppContext &ctx, ConfigDatabase &configDb)
     return s;
 }
 
-// Slot fields by their names in the document, in the row's column order.
+// Slot fields by their names in the document, in the row's column order,
+// with the characters their columns hold.
 struct SlotField {
     const char *name;
     QString SiteConfig::*field;
+    int width;
 };
 const SlotField kSlotFields[] = {
-    {"database", &SiteConfig::dbName},         {"displayNameTh", &SiteConfig::displayName},
-    {"displayNameEn", &SiteConfig::displayNameEn}, {"documentFolder", &SiteConfig::positionDoc},
-    {"shortName", &SiteConfig::shortName},     {"pictureFolder", &SiteConfig::pathImg},
-    {"leaveLink", &SiteConfig::linkWebLeave},
+    {"database", &SiteConfig::dbName, 255},          {"displayNameTh", &SiteConfig::displayName, 255},
+    {"displayNameEn", &SiteConfig::displayNameEn, 255}, {"documentFolder", &SiteConfig::positionDoc, 255},
+    {"shortName", &SiteConfig::shortName, 50},       {"pictureFolder", &SiteConfig::pathImg, 1024},
+    {"leaveLink", &SiteConfig::linkWebLeave, 1024},
 };
+
+// Every text of the document that holds a NUL, by where it is: the C layers
+// below (the database client, the service reading the files) would cut it
+// there.
+void refuseNul(const QJsonValue &v, const QString &where, QStringList &refusals)
+{
+    if (v.isString()) {
+        if (containsNul(v.toString()))
+            refusals << QStringLiteral("%1: holds a NUL character, which no setting may hold").arg(where);
+    } else if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            refuseNul(a.at(i), QStringLiteral("%1[%2]").arg(where).arg(i), refusals);
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (containsNul(it.key()))
+                refusals << QStringLiteral("%1: a name holds a NUL character").arg(where);
+            refuseNul(it.value(), where.isEmpty() ? it.key() : where + u'.' + it.key(), refusals);
+        }
+    }
+}
+
+// A text longer than its column would be refused by the database after the
+// other checks passed (and a dry run would have said nothing).
+void refuseWidth(const QString &place, const QString &column, const QString &text, int width, QStringList &refusals)
+{
+    if (codePointCount(text) > width)
+        refusals << QStringLiteral("%1: %2 holds %3 characters, more than the %4 its column holds")
+                        .arg(place, column)
+                        .arg(codePointCount(text))
+                        .arg(width);
+}
 
 bool isPassword(const QString &key) { return IniFile::namesMatch(key, u"Password"); }
 
@@ -141,6 +180,7 @@ const ConnectionDefinitions::Keys *findDefinition(const QList<ConnectionDefiniti
 Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
 {
     Settings s;
+    refuseNul(doc, QString(), refusals);
     if (doc.value(u"format").toString() != kSettingsFormat
         || doc.value(u"version").toInt(-1) != kSettingsFormatVersion) {
         refusals << QStringLiteral("document: not a %1 document of version %2").arg(kSettingsFormat).arg(kSettingsFormatVersion);
@@ -164,8 +204,10 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             continue;
         }
         SiteConfig c;
-        for (const SlotField &f : kSlotFields)
+        for (const SlotField &f : kSlotFields) {
             c.*f.field = o.value(QLatin1String(f.name)).toString(QStringLiteral(""));
+            refuseWidth(QStringLiteral("slot %1").arg(slot), QLatin1String(f.name), c.*f.field, f.width, refusals);
+        }
         s.slotRows[slot] = c;
     }
 
@@ -184,6 +226,10 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             continue;
         }
         seqs.insert(t.seq);
+        const QString place = QStringLiteral("document type %1").arg(t.seq);
+        refuseWidth(place, QStringLiteral("titleTh"), t.titleTh, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_TH), refusals);
+        refuseWidth(place, QStringLiteral("titleEn"), t.titleEn, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_EN), refusals);
+        refuseWidth(place, QStringLiteral("prefix"), t.prefix, DocTypeDataset::fieldSize(DocTypeDataset::VTD_TITLENAME), refusals);
         s.docTypes.append(t);
     }
 
@@ -196,7 +242,16 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
                 refusals << QStringLiteral("definition %1: each key is a pair of texts [key, value]").arg(def.name);
                 break;
             }
-            def.keys.append({kv.at(0).toString(), kv.at(1).toString()});
+            const QString key = kv.at(0).toString();
+            // The file knows a key by its name as the profile functions
+            // compare it: two spellings of one key would both be "set" and
+            // the last would win.
+            if (std::any_of(def.keys.cbegin(), def.keys.cend(),
+                            [&](const auto &k) { return IniFile::namesMatch(k.first, key); })) {
+                refusals << QStringLiteral("definition %1: key \"%2\" is listed twice").arg(def.name, key);
+                break;
+            }
+            def.keys.append({key, kv.at(1).toString()});
         }
         if (findDefinition(s.definitions, def.name))
             refusals << QStringLiteral("definition %1: listed twice").arg(def.name);
@@ -239,7 +294,7 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
     for (const DocType &t : wanted.docTypes) {
         if (DocTypeEditor::isStandard(t.seq))
             continue;
-        if (const auto missing = DocTypeEditor::missingText(t.titleTh, t.titleEn, t.prefix))
+        if (const auto missing = DocTypeEditor::textProblem(t.titleTh, t.titleEn, t.prefix))
             refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(missing->message);
     }
     // A type goes only when no document under wwwroot still carries its
@@ -397,6 +452,7 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
         in.displayNameEn = c.displayNameEn;
         in.shortName = c.shortName;
         in.pathImg = c.pathImg;
+        in.linkWebLeave = c.linkWebLeave;
         in.countLogin = wanted.countLogin;
         try {
             if (!in.payrollChosen && !isBlankCtl(c.dbName))
@@ -442,60 +498,169 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
     for (const DocType &t : added)
         typeChanges += docTypeChanges(nullptr, &t);
     out.changes = dbChanges + typeChanges + fileChanges(ctx, now, wanted, numbers);
-    if (dryRun || out.changes.isEmpty())
-        return out;
 
-    // The database part: one transaction, recorded once it is committed.
-    {
-        HeldChanges held;
-        QSqlDatabase db = conn.db();
-        if (!db.transaction())
-            throwSqlError(db.lastError());
-        try {
-            SlotSettings rows(conn);
-            for (const auto &[slot, c] : wanted.slotRows) {
-                auto it = now.slotRows.find(slot);
-                if (it == now.slotRows.end() || slotChanges(slot, &it->second, &c).size() > 0)
-                    rows.save(slot, c);
-            }
-            rows.deleteSlotsAbove(numbers.slotCount);
-            auto run = [&](const QString &sql, const QVariantList &values) {
-                QSqlQuery q(db);
-                if (!q.prepare(sql))
-                    throwSqlError(q.lastError());
-                for (const QVariant &v : values)
-                    q.addBindValue(v);
-                if (!q.exec())
-                    throwSqlError(q.lastError());
-            };
-            for (const DocType &t : std::as_const(removed))
-                run(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"), {t.key});
-            for (const auto &[was, becomes] : std::as_const(updated))
-                run(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_TH = ?, VTD_DESC_EN = ?, VTD_TITLENAME = ? "
-                                   "where VTD_KEY = ?"),
-                    {becomes.titleTh, becomes.titleEn, becomes.prefix, was.key});
-            for (const DocType &t : std::as_const(added))
-                run(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
-                                   "values (?, ?, ?, ?)"),
-                    {t.seq, t.titleTh, t.titleEn, t.prefix});
-            recordChanges(typeChanges);
-            if (!db.commit())
-                throwSqlError(db.lastError());
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        held.commit();
-    }
+    // The files' changes staged on the files as they are: the INI layer's own
+    // refusals (a key it cannot write) show here, in a dry run too.
     QList<ConnectionDefinitions::Keys> toWrite;
     for (const auto &d : std::as_const(wanted.definitions))
         if (!ConnectionDefinitions::isProtected(d.name))
             toWrite << d;
-    ConnectionDefinitions(ctx.connDefsPath).replaceKeys(toWrite);
-    ProgramSettingsFile(iniPath(ctx), ctx.connDefsPath).write(numbers.port, numbers.slotCount, numbers.countLogin);
-    for (const auto &[slot, c] : wanted.slotRows)
-        forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(c.positionDoc));
+    std::optional<IniFile> defsFile, programFile;
+    try {
+        defsFile.emplace(ConnectionDefinitions(ctx.connDefsPath).stagedKeys(toWrite));
+    } catch (const Error &e) {
+        out.refusals << QStringLiteral("%1: %2").arg(QFileInfo(ctx.connDefsPath).fileName(), e.message());
+    }
+    try {
+        programFile.emplace(ProgramSettingsFile(iniPath(ctx), ctx.connDefsPath)
+                                .staged(numbers.port, numbers.slotCount, numbers.countLogin));
+    } catch (const Error &e) {
+        out.refusals << QStringLiteral("velmic.ini: ") + e.message();
+    }
+    if (!out.refusals.isEmpty()) {
+        out.changes.clear();
+        return out;
+    }
+    if (dryRun || out.changes.isEmpty())
+        return out;
+
+    // Applied whole or not at all: every file write is on the disk beside its
+    // file, under its writers' lock, before the database commits; after the
+    // commit only renames are left. A kill in between leaves the document as
+    // a pending import that the next start or command finishes.
+    const QString defsName = QFileInfo(ctx.connDefsPath).fileName();
+    HeldChanges held; // nothing is recorded while a lock is held
+    QString failure;
+    {
+        std::optional<IniFile::PreparedSave> defsSave, programSave;
+        try {
+            defsSave.emplace(defsFile->prepareSave());
+            programSave.emplace(programFile->prepareSave());
+            // An empty folder is no setting: made first, it never needs undoing.
+            for (const auto &[slot, c] : wanted.slotRows)
+                forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(c.positionDoc));
+            writeWholeFile(pendingImportPath(ctx), QJsonDocument(document).toJson(QJsonDocument::Compact),
+                           NewFileAccess::OwnerAndGroup);
+        } catch (const Error &e) {
+            throw Error(e.message() + QStringLiteral("; nothing was changed"));
+        }
+        QSqlDatabase db = conn.db();
+        try {
+            if (!db.transaction())
+                throwSqlError(db.lastError());
+            try {
+                SlotSettings rows(conn);
+                for (const auto &[slot, c] : wanted.slotRows) {
+                    auto it = now.slotRows.find(slot);
+                    if (it == now.slotRows.end() || slotChanges(slot, &it->second, &c).size() > 0)
+                        rows.save(slot, c);
+                }
+                rows.deleteSlotsAbove(numbers.slotCount);
+                auto run = [&](const QString &sql, const QVariantList &values) {
+                    QSqlQuery q(db);
+                    if (!q.prepare(sql))
+                        throwSqlError(q.lastError());
+                    for (const QVariant &v : values)
+                        q.addBindValue(v);
+                    if (!q.exec())
+                        throwSqlError(q.lastError());
+                };
+                for (const DocType &t : std::as_const(removed))
+                    run(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"), {t.key});
+                for (const auto &[was, becomes] : std::as_const(updated))
+                    run(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_TH = ?, VTD_DESC_EN = ?, VTD_TITLENAME = ? "
+                                       "where VTD_KEY = ?"),
+                        {becomes.titleTh, becomes.titleEn, becomes.prefix, was.key});
+                for (const DocType &t : std::as_const(added))
+                    run(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                       "values (?, ?, ?, ?)"),
+                        {t.seq, t.titleTh, t.titleEn, t.prefix});
+                recordChanges(typeChanges);
+                if (!db.commit())
+                    throwSqlError(db.lastError());
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+        } catch (const Error &e) {
+            QFile::remove(pendingImportPath(ctx));
+            throw Error(e.message() + QStringLiteral("; nothing was changed"));
+        }
+        // The database has it: from here on the import is applied, and only
+        // renames are left.
+        QStringList applied{QStringLiteral("the configuration database")};
+        try {
+            defsSave->commit();
+            recordChanges(defsSave->changes());
+            applied << defsName;
+            programSave->commit();
+            recordChanges(programSave->changes());
+            applied << QStringLiteral("velmic.ini");
+            QFile::remove(pendingImportPath(ctx));
+        } catch (const Error &e) {
+            failure = QStringLiteral("%1; applied to %2 only; the next start of the tool or any command "
+                                     "finishes the rest from %3")
+                          .arg(e.message(), applied.join(QStringLiteral(" and ")),
+                               QDir::toNativeSeparators(pendingImportPath(ctx)));
+        }
+    }
+    // Every lock is released: what took effect is recorded now.
+    held.commit();
+    if (!failure.isEmpty())
+        throw Error(failure);
     return out;
+}
+
+QString pendingImportPath(const AppContext &ctx) { return ctx.path(QStringLiteral("data/import-pending.json")); }
+
+PendingImport finishPendingImport(const AppContext &ctx)
+{
+    PendingImport result;
+    const QString path = pendingImportPath(ctx);
+    const SettingsFileState record = readOwnFile(path, kMaxDocumentSize);
+    if (!record.exists)
+        return result;
+    result.path = path;
+    if (!record.error.isEmpty()) {
+        result.state = PendingImport::State::Failed;
+        result.lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), record.error);
+        return result;
+    }
+    // Set aside, not removed: the administrator may want to see what it was.
+    auto setAside = [&] {
+        const QString aside = path + QStringLiteral(".failed");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        result.path = aside;
+    };
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(record.bytes, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+        result.state = PendingImport::State::Refused;
+        result.lines << QStringLiteral("not a JSON object (%1)").arg(parse.errorString());
+        setAside();
+        return result;
+    }
+    try {
+        ConfigDatabase configDb(ctx, QStringLiteral("pending-import"));
+        configDb.openForReading();
+        const ImportOutcome outcome = importSettings(ctx, configDb, doc.object(), false);
+        if (!outcome.refusals.isEmpty()) {
+            result.state = PendingImport::State::Refused;
+            result.lines = outcome.refusals;
+            setAside();
+            return result;
+        }
+        // Nothing left to change: it had been applied whole before the stop.
+        QFile::remove(path);
+        result.state = PendingImport::State::Finished;
+        for (const Change &c : outcome.changes)
+            result.lines << describeChange(c);
+    } catch (const Error &e) {
+        result.state = PendingImport::State::Failed;
+        result.lines << e.message();
+    }
+    return result;
 }
 
 } // namespace velmic

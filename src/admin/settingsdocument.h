@@ -29,10 +29,36 @@ struct ImportOutcome {
 // sequences unique, titles and prefixes given, no type deleted while
 // documents under wwwroot still carry its prefix), the definitions' names,
 // VLMCWEB untouched. A definition without a Password keeps the one it has.
-// Nothing is written when dryRun, or when any rule refuses. The database part
-// is one transaction; the definitions file and velmic.ini follow under their
-// writers' locks. Raises Error when a write fails.
+// Nothing is written when dryRun, or when any rule refuses (the INI layer's
+// own refusals included). Otherwise the whole document takes effect or none
+// of it: both files' writers' locks are taken and their new content written
+// beside them first, the database part is one transaction, and the files are
+// renamed into place after it commits; the document is kept as a pending
+// import (pendingImportPath) meanwhile. Raises Error when a write fails,
+// saying what was applied (nothing, unless only a rename failed).
 ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, const QJsonObject &document,
                              bool dryRun);
+
+// A settings document is a few hundred KB at most.
+constexpr qint64 kMaxDocumentSize = 64 * 1024 * 1024;
+
+// Where an import keeps its document from just before the database commits
+// until every file has it: found there, it was stopped in between.
+QString pendingImportPath(const AppContext &ctx);
+
+// What became of an import that was stopped before it finished.
+struct PendingImport {
+    enum class State {
+        None,     // there was none
+        Finished, // applied now (lines: what that changed)
+        Refused,  // its document no longer passes the rules (lines: why); set aside as path
+        Failed,   // could not be tried now (lines: why); it stays pending
+    } state = State::None;
+    QString path;
+    QStringList lines;
+};
+// Applies a pending import's document again (an import is idempotent, so
+// what it had applied stays and the rest follows) and removes the record.
+PendingImport finishPendingImport(const AppContext &ctx);
 
 } // namespace velmic

@@ -7,6 +7,7 @@
 #include "configdb/firebirdlock.h"
 #include "core/errors.h"
 #include "core/language.h"
+#include "core/text.h"
 #include "settings/conndefs.h"
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,18 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
         if (login.password.isEmpty()) {
             std::fputs("register-server: no password on standard input\n", stderr);
             return 2;
+        }
+        // The readers of the definitions file end a value at a NUL: the login
+        // written would not be the login used.
+        const std::pair<const char *, const QString *> values[] = {{"--server", &cl.server},
+                                                                   {"--database", &cl.database},
+                                                                   {"--user", &cl.user},
+                                                                   {"the password on standard input", &login.password}};
+        for (const auto &[name, value] : values) {
+            if (velmic::containsNul(*value)) {
+                std::fprintf(stderr, "register-server: %s holds a NUL character\n", name);
+                return 1;
+            }
         }
         const bool changed = velmic::registerConfigDbOnServer(defsPath, cl.server, cl.database, login);
         std::printf("%s: [VLMCWEB] %s\n", QFile::encodeName(defsPath).constData(),

@@ -165,13 +165,13 @@ void SettingsWindow::buildGeneralTab()
     payrollDbsButton->setGeometry(405, 117, 31, 25);
     payrollDbsButton->setAccessibleName(tr("แก้ไขรายการฐานข้อมูลเงินเดือน"));
     payrollDbsButton->setToolTip(payrollDbsButton->accessibleName());
-    docFolderLabel = label("docFolderLabel", tr("ตำแหน่งเก็บเอกสาร"), 147);
+    docFolderLabel = label("docFolderLabel", docFolderCaption(), 147);
     docFolderList = list("docFolderList", 143, 201);
     displayNameThLabel = label("displayNameThLabel", displayNameCaption(), 173);
     displayNameThEdit = edit("displayNameThEdit", 198, 169, 281);
     displayNameEnLabel = label("displayNameEnLabel", displayNameEnCaption(), 199);
     displayNameEnEdit = edit("displayNameEnEdit", 198, 195, 281);
-    shortNameLabel = label("shortNameLabel", tr("ชื่อย่อ"), 225);
+    shortNameLabel = label("shortNameLabel", shortNameCaption(), 225);
     shortNameEdit = edit("shortNameEdit", 198, 221, 97);
     limitTypedLength(shortNameEdit, 5);
     pictureFolderLabel = label("pictureFolderLabel", pathImgCaption(), 251);
@@ -180,7 +180,7 @@ void SettingsWindow::buildGeneralTab()
     pictureFolderButton->setObjectName(QStringLiteral("pictureFolderButton"));
     pictureFolderButton->setGeometry(485, 246, 31, 25);
     pictureFolderButton->setAccessibleName(pictureFolderLabel->text());
-    leaveLinkLabel = label("leaveLinkLabel", tr("ลิงค์เข้าเว็บลา"), 278);
+    leaveLinkLabel = label("leaveLinkLabel", leaveLinkCaption(), 278);
     leaveLinkEdit = edit("leaveLinkEdit", 198, 274, 281);
     failedLoginLimitLabel = label("failedLoginLimitLabel", tr("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน"), 306);
     failedLoginLimitEdit = edit("failedLoginLimitEdit", 198, 302, 38);

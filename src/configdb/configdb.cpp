@@ -278,6 +278,13 @@ void ConfigDatabase::openForReading()
             throw Error(Text::tr("ไม่มีฐานข้อมูลการตั้งค่า %1 (หน้าต่างตั้งค่าจะสร้างฐานข้อมูลนี้เมื่อเปิดโปรแกรมครั้งแรก)")
                             .arg(QDir::toNativeSeparators(databasePath())));
         m_conn.setParams(configDbParams(databasePath(), where.login));
+        try {
+            m_conn.connect();
+        } catch (const Error &e) {
+            // The window holds the file: say so, and how to share it.
+            throw Error(explainEmbeddedFailure(e.message(), databasePath()));
+        }
+        return;
     }
     m_conn.connect();
 }

@@ -26,6 +26,12 @@ QString DocTypeEditor::standardSeqText() { return Text::tr("เป็นค่�
 QString DocTypeEditor::needTitleThText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร TH"); }
 QString DocTypeEditor::needTitleEnText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร EN"); }
 QString DocTypeEditor::needPrefixText() { return Text::tr("กรุณาระบุ อักษรนำหน้าเอกสาร"); }
+QString DocTypeEditor::nulInTitleThText() { return Text::tr("หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
+QString DocTypeEditor::nulInTitleEnText() { return Text::tr("หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
+QString DocTypeEditor::prefixCharactersText()
+{
+    return Text::tr("อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \\ .. * ? หรืออักขระควบคุม");
+}
 QString DocTypeEditor::savedText() { return Text::tr("บันทึกสำเร็จแล้ว"); }
 QString DocTypeEditor::standardRowText() { return Text::tr("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"); }
 QString DocTypeEditor::askDeleteText() { return Text::tr("ต้องการลบรายการนี้"); }
@@ -160,22 +166,39 @@ void DocTypeEditor::beforePost()
     const bool renumbered = m_list.state() == DS::State::Insert || seq != m_list.originalValue(DS::VTD_SEQ);
     if (seq.isValid() && renumbered && sequenceTaken(seq.toInt()))
         refuse(ColSeq, takenText(seq.toInt()));
-    if (const auto missing = missingText(m_list.value(DS::VTD_DESC_TH).toString(),
+    if (const auto problem = textProblem(m_list.value(DS::VTD_DESC_TH).toString(),
                                          m_list.value(DS::VTD_DESC_EN).toString(),
                                          m_list.value(DS::VTD_TITLENAME).toString()))
-        refuse(missing->column, missing->message);
+        refuse(problem->column, problem->message);
 }
 
-std::optional<DocTypeEditor::MissingText> DocTypeEditor::missingText(const QString &titleTh, const QString &titleEn,
+std::optional<DocTypeEditor::TextProblem> DocTypeEditor::textProblem(const QString &titleTh, const QString &titleEn,
                                                                       const QString &prefix)
 {
     if (isBlankCtl(titleTh))
-        return MissingText{ColDescTh, needTitleThText()};
+        return TextProblem{ColDescTh, needTitleThText()};
+    if (containsNul(titleTh))
+        return TextProblem{ColDescTh, nulInTitleThText()};
     if (isBlankCtl(titleEn))
-        return MissingText{ColDescEn, needTitleEnText()};
+        return TextProblem{ColDescEn, needTitleEnText()};
+    if (containsNul(titleEn))
+        return TextProblem{ColDescEn, nulInTitleEnText()};
     if (isBlankCtl(prefix))
-        return MissingText{ColTitleName, needPrefixText()};
+        return TextProblem{ColTitleName, needPrefixText()};
+    if (!prefixFitsFileNames(prefix))
+        return TextProblem{ColTitleName, prefixCharactersText()};
     return std::nullopt;
+}
+
+bool DocTypeEditor::prefixFitsFileNames(const QString &prefix)
+{
+    // The service joins the prefix into a path under a document folder: a
+    // separator or ".." would put the file elsewhere, "*" and "?" are
+    // wildcards that no Windows file name holds and that a pattern over the
+    // folder would read as any name, and a control character (NUL above all)
+    // cuts the name short or breaks it.
+    return !prefix.contains(u'/') && !prefix.contains(u'\\') && !prefix.contains(QLatin1String(".."))
+        && !prefix.contains(u'*') && !prefix.contains(u'?') && !containsControl(prefix);
 }
 
 void DocTypeEditor::beforeDelete()

@@ -78,13 +78,19 @@ public:
 
     // The standard types, which keep their rows as seeded.
     static bool isStandard(int seq) { return seq >= 1 && seq <= 5; }
-    // The first of a row's texts that is missing (Thai title, English title,
-    // prefix; blanks count as missing), with its column and message.
-    struct MissingText {
+    // The first of a row's texts that cannot be stored (Thai title, English
+    // title, prefix), with its column and message: one that is missing
+    // (blanks count as missing), holds a NUL, or, for the prefix, cannot lead
+    // a file name (see prefixFitsFileNames).
+    struct TextProblem {
         Column column;
         QString message;
     };
-    static std::optional<MissingText> missingText(const QString &titleTh, const QString &titleEn, const QString &prefix);
+    static std::optional<TextProblem> textProblem(const QString &titleTh, const QString &titleEn, const QString &prefix);
+    // Whether a prefix can lead the names of the published files
+    // (<prefix>_... in a document folder): no path separator, no "..", no
+    // wildcard and no control character.
+    static bool prefixFitsFileNames(const QString &prefix);
 
     // What the tab says, in the language of the interface.
     static QString captionText();
@@ -93,6 +99,9 @@ public:
     static QString needTitleThText();
     static QString needTitleEnText();
     static QString needPrefixText();
+    static QString nulInTitleThText();
+    static QString nulInTitleEnText();
+    static QString prefixCharactersText();
     static QString savedText();
     static QString standardRowText();
     static QString askDeleteText();

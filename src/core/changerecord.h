@@ -17,7 +17,10 @@ struct Change {
 };
 
 // "place item: before -> after", with "(none)" for a missing value and a
-// password shown only as set, changed or removed.
+// password shown only as set, changed or removed. No character of a name or
+// value is shown as a control: line breaks and tabs read "\n", "\r", "\t",
+// the other controls "\xNN" (C1 ones "\u00NN"); inside a value's quotes a
+// quote reads "\"" and a backslash "\\", so a value never seems to end early.
 QString describeChange(const Change &c);
 
 // Who is making the change: the account the program runs as, and the login
@@ -25,9 +28,14 @@ QString describeChange(const Change &c);
 QString changingLogin();
 
 // Sends one line per change to the system log (ident "configvelmic", facility
-// user, level notice): the login and what changed. The log is the socket
-// /dev/log, or the one VELMIC_SYSLOG_SOCKET names. Nothing is reported when
-// no log is listening: the save it records has already happened.
+// user, level notice): the login and what changed, as describeChange shows it
+// but for long values and names, which are cut after 512 characters (names
+// 128) with "…[cut, N characters]" after them, so that every line stays well
+// within what a syslog daemon takes. The log is the socket /dev/log, or the
+// one VELMIC_SYSLOG_SOCKET names. Nothing is reported when no log is
+// listening, and a log that has stopped reading is waited for a quarter of a
+// second at most for all the lines together; the lines that do not go in that
+// time are dropped: the save they record has already happened.
 //
 // While a HeldChanges exists (a transaction in progress), the changes are
 // kept instead, and sent only when it is committed.

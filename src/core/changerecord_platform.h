@@ -6,7 +6,10 @@
 
 namespace velmic {
 
-// Sends each line to the system log as one record of "configvelmic".
+// Sends each line to the system log as one record of "configvelmic", in
+// order. Returns at once when no log is there; waits for a log that has
+// stopped reading a quarter of a second at most for all the lines, dropping
+// those that do not go in that time.
 void sendToLog(const QList<QByteArray> &lines);
 
 } // namespace velmic

@@ -15,6 +15,16 @@ QString trimCtl(const QString &s)
     return s.mid(b, e - b);
 }
 
+bool containsNul(QStringView s)
+{
+    return s.contains(QChar(u'\0'));
+}
+
+bool containsControl(QStringView s)
+{
+    return std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 QString upperAZ(const QString &s)
 {
     QString r = s;

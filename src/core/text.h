@@ -9,6 +9,13 @@ namespace velmic {
 QString trimCtl(const QString &s);
 inline bool isBlankCtl(const QString &s) { return trimCtl(s).isEmpty(); }
 
+// A NUL (U+0000) ends the text for the C layers below (the database client,
+// the service reading the INI files): what follows it would be lost or read
+// differently, so no value is taken with one.
+bool containsNul(QStringView s);
+// A control character: C0 (U+0000 to U+001F, NUL included) or DEL (U+007F).
+bool containsControl(QStringView s);
+
 // Upper-cases the letters a to z only; every other character stays as it is.
 QString upperAZ(const QString &s);
 

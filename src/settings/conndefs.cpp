@@ -281,11 +281,6 @@ QString protectedMessage()
 // The longest name a slot's row can hold (VELMICCONFIG.VMC_DBNAME).
 constexpr int kMaxNameLength = 255;
 
-bool hasControlCharacter(const QString &s)
-{
-    return std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
 } // namespace
 
 QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited) const
@@ -299,7 +294,8 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
         return Text::tr("กรุณาระบุชื่อ");
     if (edited.name.contains(u']') || edited.name.contains(u'\r') || edited.name.contains(u'\n'))
         return Text::tr("ชื่อต้องไม่มีเครื่องหมาย ] หรือการขึ้นบรรทัดใหม่");
-    if (hasControlCharacter(name))
+    // A NUL at either end too, which the trimming would otherwise drop unseen.
+    if (containsControl(name) || containsNul(edited.name))
         return Text::tr("ชื่อต้องไม่มีอักขระควบคุม (เช่น Tab)");
     if (name.size() > kMaxNameLength)
         return Text::tr("ชื่อยาวได้ไม่เกิน %1 ตัวอักษร").arg(kMaxNameLength);
@@ -321,6 +317,8 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
         const QString &v = *edited.field(key);
         if (v.contains(u'\r') || v.contains(u'\n'))
             return Text::tr("ค่า %1 ต้องไม่มีการขึ้นบรรทัดใหม่").arg(key);
+        if (containsNul(v))
+            return Text::tr("ค่า %1 ต้องไม่มีอักขระ NUL").arg(key);
     }
     return {};
 }
@@ -431,6 +429,11 @@ QList<ConnectionDefinitions::Keys> ConnectionDefinitions::allKeys() const
 
 void ConnectionDefinitions::replaceKeys(const QList<Keys> &definitions)
 {
+    stagedKeys(definitions).save();
+}
+
+IniFile ConnectionDefinitions::stagedKeys(const QList<Keys> &definitions) const
+{
     IniFile ini = openForWriting(m_path);
     if (!ini.readError().isEmpty())
         refuseUnreadable(m_path, ini.readError());
@@ -458,7 +461,7 @@ void ConnectionDefinitions::replaceKeys(const QList<Keys> &definitions)
                 ini.removeKey(def.name, e.key);
         }
     }
-    ini.save();
+    return ini;
 }
 
 } // namespace velmic

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/connectionparams.h"
+#include "settings/inifile.h"
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -157,6 +158,10 @@ public:
     // removed, except Password (a definition given without one keeps the one
     // the file has). VLMCWEB is never touched.
     void replaceKeys(const QList<Keys> &definitions);
+    // The same changes staged on the file as read now, not saved: the INI
+    // layer's refusals show here, and the caller saves (or prepares the
+    // save of) the result.
+    IniFile stagedKeys(const QList<Keys> &definitions) const;
 
 private:
     QString m_path;

@@ -16,6 +16,14 @@ std::optional<ValidationFailure> fail(const QString &m, bool focus = false)
     return ValidationFailure{m, focus};
 }
 
+// The C layers below (the database client, the service) end a text at a NUL.
+std::optional<ValidationFailure> checkNoNul(const QString &text, const QString &caption)
+{
+    if (containsNul(text))
+        return fail(Text::tr("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้").arg(caption));
+    return std::nullopt;
+}
+
 std::optional<ValidationFailure> checkPort(const QString &port)
 {
     if (isBlankCtl(port))
@@ -48,6 +56,9 @@ QString slotCaption() { return Text::tr("ฐานข้อมูลที่");
 QString displayNameCaption() { return Text::tr("ชื่อที่ใช้แสดง (ไทย)"); }
 QString displayNameEnCaption() { return Text::tr("ชื่อที่ใช้แสดง (อังกฤษ)"); }
 QString pathImgCaption() { return Text::tr("ตำแหน่งเก็บรูปภาพพนักงาน"); }
+QString docFolderCaption() { return Text::tr("ตำแหน่งเก็บเอกสาร"); }
+QString shortNameCaption() { return Text::tr("ชื่อย่อ"); }
+QString leaveLinkCaption() { return Text::tr("ลิงค์เข้าเว็บลา"); }
 
 std::optional<ValidationFailure> checkProgramValues(const QString &port, const QString &slotCount,
                                                     const QString &countLogin, GeneralNumbers *parsed)
@@ -71,6 +82,10 @@ std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, G
 {
     if (isBlankCtl(in.positionDoc))
         return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
+    // Before the folder's own check, which sees the name trimmed: a NUL at
+    // its end would pass it and be saved with the row.
+    if (auto f = checkNoNul(in.positionDoc, docFolderCaption()))
+        return f;
     // The folder name becomes a path: nothing may be created outside wwwroot.
     if (!isSingleFolderName(trimCtl(in.positionDoc)))
         return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
@@ -84,12 +99,22 @@ std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, G
         return fail(Text::tr("กรุณาระบ %1").arg(in.slotCaption));
     if (isBlankCtl(in.displayName))
         return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameCaption));
+    if (auto f = checkNoNul(in.displayName, in.displayNameCaption))
+        return f;
     if (isBlankCtl(in.displayNameEn))
         return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameEnCaption));
+    if (auto f = checkNoNul(in.displayNameEn, in.displayNameEnCaption))
+        return f;
     if (isBlankCtl(in.shortName))
         return fail(Text::tr("กรุณาระบุชื่อย่อ"));
+    if (auto f = checkNoNul(in.shortName, shortNameCaption()))
+        return f;
     if (isBlankCtl(in.pathImg))
         return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pathImgCaption));
+    if (auto f = checkNoNul(in.pathImg, in.pathImgCaption))
+        return f;
+    if (auto f = checkNoNul(in.linkWebLeave, leaveLinkCaption()))
+        return f;
     if (auto f = checkCountLogin(in.countLogin))
         return f;
     if (parsed)
@@ -102,7 +127,7 @@ bool isSingleFolderName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u'\0'))
+    if (name.contains(u'/') || name.contains(u'\\') || containsNul(name))
         return false;
     // "C:name" is relative to a drive's current folder on Windows.
     if (name.contains(u':'))

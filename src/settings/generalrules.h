@@ -12,6 +12,9 @@ QString slotCaption();
 QString displayNameCaption();
 QString displayNameEnCaption();
 QString pathImgCaption();
+QString docFolderCaption();
+QString shortNameCaption();
+QString leaveLinkCaption();
 
 // What the general tab holds when the administrator saves.
 struct GeneralTabInput {
@@ -28,7 +31,7 @@ struct GeneralTabInput {
     // Captions of the labels named by some messages, as the window shows them.
     QString slotCaption = velmic::slotCaption(), displayNameCaption = velmic::displayNameCaption(),
             displayNameEnCaption = velmic::displayNameEnCaption(), pathImgCaption = velmic::pathImgCaption();
-    // Saved, never checked.
+    // Saved; of these only the link is checked, and only for a NUL.
     QString slot;            // the chosen slot's number
     QString dbName;          // the chosen payroll definition
     QString linkWebLeave;    // leaveLinkEdit
@@ -48,8 +51,9 @@ struct ValidationFailure {
 };
 
 // The save's checks in their fixed order; the first failure, or nothing when
-// all pass (and then the numbers, into parsed when given). A port, slot count,
-// login limit or slot that is not a whole number raises Error.
+// all pass (and then the numbers, into parsed when given). A text field that
+// holds a NUL fails, named by its caption. A port, slot count, login limit or
+// slot that is not a whole number raises Error.
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed = nullptr);
 
 // The checks of the three values velmic.ini holds, in the save's order: the

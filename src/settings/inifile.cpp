@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringView>
 #include <algorithm>
 #include <utility>
@@ -260,28 +262,62 @@ QStringList IniFile::sections() const
     return names;
 }
 
+namespace {
+// A name as sameName compares it: the case of a to z folded, nothing else, so
+// that equal folded names are exactly the names sameName matches and a hash
+// can stand in for a search.
+void appendFolded(QString &out, QStringView name)
+{
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        out += c >= u'a' && c <= u'z' ? QChar(char16_t(c - 32)) : ch;
+    }
+}
+
+QString foldedName(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    appendFolded(out, name);
+    return out;
+}
+
+// One key of one section; a section name never holds "]", so the first one
+// parts the two unmistakably.
+QString foldedEntryName(QStringView section, QStringView key)
+{
+    QString out;
+    out.reserve(section.size() + 1 + key.size());
+    appendFolded(out, section);
+    out += u']';
+    appendFolded(out, key);
+    return out;
+}
+} // namespace
+
 QList<IniFile::Entry> IniFile::Content::entries() const
 {
     QList<Entry> found;
-    QStringList sectionsSeen;
-    QStringList keysSeen;
+    // Folded names (foldedName): a file of many thousands of definitions is
+    // read in one pass.
+    QSet<QString> sectionsSeen;
+    QSet<QString> keysSeen;
     bool reading = false; // in the first section of its name
     QString section;
     for (const Line &line : lines) {
         const Parsed p = parse(line.text);
         if (p.kind == Kind::Section) {
             section = p.name.toString();
-            reading = std::none_of(sectionsSeen.cbegin(), sectionsSeen.cend(),
-                                   [&](const QString &s) { return sameName(s, section); });
-            if (reading)
-                sectionsSeen << section;
+            const qsizetype before = sectionsSeen.size();
+            sectionsSeen.insert(foldedName(section));
+            reading = sectionsSeen.size() != before;
             keysSeen.clear();
         } else if (p.kind == Kind::Key && reading && !p.name.isEmpty()) {
-            const QString key = p.name.toString();
-            if (std::any_of(keysSeen.cbegin(), keysSeen.cend(), [&](const QString &k) { return sameName(k, key); }))
+            const qsizetype before = keysSeen.size();
+            keysSeen.insert(foldedName(p.name));
+            if (keysSeen.size() == before)
                 continue;
-            keysSeen << key;
-            found.append({section, key, valueOf(line.text, p).toString()});
+            found.append({section, p.name.toString(), valueOf(line.text, p).toString()});
         }
     }
     return found;
@@ -295,25 +331,32 @@ QList<Change> IniFile::changesBetween(const QString &fileName, const QByteArray 
     a.load(before);
     b.load(after);
     const QList<Entry> was = a.entries(), now = b.entries();
-    auto find = [](const QList<Entry> &in, const Entry &e) -> const Entry * {
-        for (const Entry &x : in)
-            if (sameName(x.section, e.section) && sameName(x.key, e.key))
-                return &x;
-        return nullptr;
-    };
+    // Each entry's name is unique within its version (entries() keeps the
+    // first of each), so one look-up per new entry pairs them all, and an old
+    // entry never looked up is gone.
+    QHash<QString, qsizetype> wasAt;
+    wasAt.reserve(was.size());
+    for (qsizetype i = 0; i < was.size(); ++i)
+        wasAt.insert(foldedEntryName(was[i].section, was[i].key), i);
+    QList<bool> kept(was.size(), false);
     auto change = [&](const Entry &e, const Entry *old, const Entry *neu) {
         return Change{QStringLiteral("%1 [%2]").arg(fileName, e.section), e.key, old ? old->value : QString(),
                       neu ? neu->value : QString(), sameName(e.key, u"Password")};
     };
     QList<Change> changes;
     for (const Entry &e : now) {
-        const Entry *old = find(was, e);
+        const auto at = wasAt.constFind(foldedEntryName(e.section, e.key));
+        const Entry *old = nullptr;
+        if (at != wasAt.cend()) {
+            old = &was[*at];
+            kept[*at] = true;
+        }
         if (!old || old->value != e.value || old->key != e.key || old->section != e.section)
             changes << change(e, old, &e);
     }
-    for (const Entry &e : was)
-        if (!find(now, e))
-            changes << change(e, &e, nullptr);
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (!kept[i])
+            changes << change(was[i], &was[i], nullptr);
     return changes;
 }
 
@@ -385,6 +428,8 @@ QString IniFile::checkedSectionName(const QString &section) const
         refuse(Text::tr("ชื่อส่วน '%1' มีการขึ้นบรรทัดใหม่").arg(section));
     if (section.contains(u']'))
         refuse(Text::tr("ชื่อส่วน '%1' มีเครื่องหมาย \"]\"").arg(section));
+    if (section.contains(QChar(0)))
+        refuse(Text::tr("ชื่อส่วน '%1' มีอักขระ NUL").arg(QString(section).replace(QChar(0), QStringLiteral("\\0"))));
     const QString name = trimBlanks(section).toString();
     if (name.isEmpty())
         refuse(Text::tr("ชื่อส่วนว่างเปล่า"));
@@ -414,6 +459,10 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         refuse(Text::tr("ชื่อคีย์ '%1' ขึ้นต้นด้วย \"%2\"").arg(key, keyName.front()));
     if (hasLineBreak(value))
         refuse(Text::tr("ค่าของคีย์ '%1' มีการขึ้นบรรทัดใหม่").arg(key));
+    // The service reads the file with C strings: a NUL would end the text
+    // there, silently.
+    if (key.contains(QChar(0)) || value.contains(QChar(0)))
+        refuse(Text::tr("คีย์ '%1' หรือค่าของคีย์มีอักขระ NUL").arg(QString(key).replace(QChar(0), QStringLiteral("\\0"))));
     stage({Operation::Kind::SetValue, sectionName, keyName, value});
 }
 
@@ -651,13 +700,26 @@ void IniFile::save()
 {
     if (m_operations.isEmpty())
         return;
+    QList<Change> changes;
+    {
+        PreparedSave prepared = prepareSave();
+        prepared.commit();
+        changes = prepared.changes();
+    }
+    // Sent once the lock is released: a slow log never holds another writer.
+    recordChanges(changes);
+}
+
+IniFile::PreparedSave IniFile::prepareSave()
+{
     const QString shown = describePath();
     // The object's view was not the file; its changes were decided on nothing.
     if (!m_content.readError.isEmpty())
         throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, m_content.readError));
 
-    SettingsFileUpdate update(m_path, shown, {m_newPerms, m_holdsSecrets, m_lockTimeoutMs});
-    const SettingsFileState &now = update.current();
+    auto update = std::make_unique<SettingsFileUpdate>(
+        m_path, shown, SettingsFileUpdate::Options{m_newPerms, m_holdsSecrets, m_lockTimeoutMs});
+    const SettingsFileState &now = update->current();
     if (!now.error.isEmpty())
         throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, now.error));
 
@@ -673,31 +735,69 @@ void IniFile::save()
                                  "จึงไม่ได้เขียนสิ่งใดลงไฟล์")
                             .arg(shown, why));
     }
-    const QByteArray written = fresh.render();
-    update.replace(written);
-    recordChanges(changesBetween(QFileInfo(m_path).fileName(), now.bytes, written));
-
-    fresh.exists = true;
-    m_content = std::move(fresh);
-    m_operations.clear();
+    QList<Change> changes;
+    if (!m_operations.isEmpty()) {
+        const QByteArray written = fresh.render();
+        update->stage(written);
+        changes = changesBetween(QFileInfo(m_path).fileName(), now.bytes, written);
+    }
+    return PreparedSave(*this, std::move(update), std::move(fresh), std::move(changes));
 }
 
-QList<Change> IniFile::restorePrevious(const QString &path)
+IniFile::PreparedSave::PreparedSave(IniFile &ini, std::unique_ptr<SettingsFileUpdate> update, Content fresh,
+                                    QList<Change> changes)
+    : m_ini(&ini), m_update(std::move(update)), m_fresh(std::move(fresh)), m_changes(std::move(changes))
+{
+}
+
+IniFile::PreparedSave::PreparedSave(PreparedSave &&) noexcept = default;
+IniFile::PreparedSave::~PreparedSave() = default;
+
+void IniFile::PreparedSave::commit()
+{
+    if (m_ini->m_operations.isEmpty())
+        return;
+    m_update->commit();
+    m_fresh.exists = true;
+    m_ini->m_content = std::move(m_fresh);
+    m_ini->m_operations.clear();
+}
+
+QList<Change> IniFile::restorePrevious(const QString &path, const QString &requiredSection,
+                                       const QStringList &requiredKeys)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    SettingsFileUpdate update(path, shown, {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, kDefaultLockTimeoutMs});
-    const SettingsFileState &now = update.current();
-    if (!now.error.isEmpty())
-        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, now.error));
-    const SettingsFileState previous = readSettingsFile(update.previousPath());
-    if (!previous.exists)
-        throw Error(Text::tr("%1 ไม่มีฉบับก่อนหน้าให้นำกลับมาใช้ (ไม่มีไฟล์ %2)")
-                        .arg(shown, QDir::toNativeSeparators(update.previousPath())));
-    if (!previous.error.isEmpty())
-        throw Error(Text::tr("อ่าน %1 ไม่ได้: %2").arg(QDir::toNativeSeparators(update.previousPath()), previous.error));
-    const QList<Change> changes = changesBetween(QFileInfo(path).fileName(), now.bytes, previous.bytes);
-    if (previous.bytes != now.bytes)
-        update.replace(previous.bytes);
+    QList<Change> changes;
+    {
+        SettingsFileUpdate update(path, shown,
+                                  {QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, kDefaultLockTimeoutMs});
+        const SettingsFileState &now = update.current();
+        if (!now.error.isEmpty())
+            throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, now.error));
+        const QString previousShown = QDir::toNativeSeparators(update.previousPath());
+        const SettingsFileState previous = update.previous();
+        if (!previous.exists)
+            throw Error(Text::tr("%1 ไม่มีฉบับก่อนหน้าให้นำกลับมาใช้ (ไม่มีไฟล์ %2)").arg(shown, previousShown));
+        if (!previous.error.isEmpty())
+            throw Error(Text::tr("ไม่นำ %1 กลับมาใช้: %2 ไฟล์ %3 ยังคงเดิม").arg(previousShown, previous.error, shown));
+        // A copy cut short, or some other file, would replace the settings
+        // with less than they were.
+        Content content;
+        content.load(previous.bytes);
+        const qsizetype header = content.findSection(requiredSection);
+        if (header < 0)
+            throw Error(Text::tr("ไม่นำ %1 กลับมาใช้: ไม่มีส่วน [%2] จึงไม่ใช่ฉบับที่ใช้ได้ของไฟล์นี้ ไฟล์ %3 ยังคงเดิม")
+                            .arg(previousShown, requiredSection, shown));
+        for (const QString &key : requiredKeys) {
+            if (content.findKey(header, key) < 0)
+                throw Error(Text::tr("ไม่นำ %1 กลับมาใช้: ไม่มีคีย์ %2 ในส่วน [%3] จึงไม่ใช่ฉบับที่ใช้ได้ของไฟล์นี้ "
+                                     "ไฟล์ %4 ยังคงเดิม")
+                                .arg(previousShown, key, requiredSection, shown));
+        }
+        changes = changesBetween(QFileInfo(path).fileName(), now.bytes, previous.bytes);
+        if (previous.bytes != now.bytes)
+            update.replace(previous.bytes);
+    }
     recordChanges(changes);
     return changes;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 
 namespace velmic {
 
@@ -62,9 +63,13 @@ public:
     static QList<Change> changesBetween(const QString &fileName, const QByteArray &before, const QByteArray &after);
     // Puts back the version of the file that the last save replaced (kept
     // beside it as "<file>.previous"), under the writers' lock, and returns
-    // what that changed (recorded like any save). Raises Error when there is
-    // no previous version or the file cannot be written.
-    static QList<Change> restorePrevious(const QString &path);
+    // what that changed (recorded like any save). The previous version is
+    // taken only when it is the file's own (see SettingsFileUpdate::previous)
+    // and reads as the file it replaces: it holds requiredSection with each
+    // of requiredKeys. Raises Error naming why when there is no such previous
+    // version or the file cannot be written; the file then stays as it is.
+    static QList<Change> restorePrevious(const QString &path, const QString &requiredSection,
+                                         const QStringList &requiredKeys);
     // The value of key in section, or defaultValue when either is missing.
     QString value(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     bool contains(const QString &section, const QString &key) const;
@@ -123,8 +128,20 @@ public:
 
     // Writes the staged changes in one atomic replacement; raises Error naming
     // the file and the reason when it cannot, leaving the file as it was and
-    // the changes staged. Nothing staged: nothing written.
+    // the changes staged. Nothing staged: nothing written. The changes are
+    // recorded once the writers' lock is released.
     void save();
+
+    // save() in two steps, for a change that spans several stores (a file
+    // and the database, two files) and must take effect whole or not at all.
+    // prepareSave() takes the writers' lock, replays the staged changes on
+    // the file as it is now and writes the result, and the version it
+    // replaces, to the disk beside the file: every refusal and every failed
+    // write shows here, and changes nothing. The lock is held until the
+    // PreparedSave goes; commit() then only renames. A PreparedSave dropped
+    // without commit() leaves the file as it was and the changes staged.
+    class PreparedSave;
+    PreparedSave prepareSave();
 
 private:
     // One line of the file as read: its decoded text for the rules, and its
@@ -190,6 +207,26 @@ private:
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     bool m_holdsSecrets = false;
     int m_lockTimeoutMs = kDefaultLockTimeoutMs;
+};
+
+class IniFile::PreparedSave {
+public:
+    PreparedSave(PreparedSave &&) noexcept;
+    ~PreparedSave();
+    // What the save changes, key by key, as the system log records it; the
+    // caller records them once every lock is released.
+    const QList<Change> &changes() const { return m_changes; }
+    // Puts the file in place; the IniFile then shows it as written. Raises
+    // Error when the rename fails, leaving the file as it was.
+    void commit();
+
+private:
+    friend class IniFile;
+    PreparedSave(IniFile &ini, std::unique_ptr<SettingsFileUpdate> update, Content fresh, QList<Change> changes);
+    IniFile *m_ini;
+    std::unique_ptr<SettingsFileUpdate> m_update;
+    Content m_fresh;
+    QList<Change> m_changes;
 };
 
 } // namespace velmic

@@ -102,6 +102,11 @@ void ProgramSettingsFile::write(const QString &port, const QString &slotCount,
 
 void ProgramSettingsFile::write(int portValue, int slotCountValue, int countLoginValue)
 {
+    staged(portValue, slotCountValue, countLoginValue).save();
+}
+
+IniFile ProgramSettingsFile::staged(int portValue, int slotCountValue, int countLoginValue) const
+{
     IniFile ini(m_iniPath);
     // The service reads it; every administrator of the group may replace it.
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -110,7 +115,7 @@ void ProgramSettingsFile::write(int portValue, int slotCountValue, int countLogi
     ini.setValue(kSection, kPort, QString::number(portValue));
     ini.setValue(kSection, kDBCount, QString::number(slotCountValue));
     ini.setValue(kSection, kCountLogin, QString::number(countLoginValue));
-    ini.save();
+    return ini;
 }
 
 } // namespace velmic

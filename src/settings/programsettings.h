@@ -1,4 +1,5 @@
 #pragma once
+#include "settings/inifile.h"
 #include <QString>
 
 namespace velmic {
@@ -22,6 +23,8 @@ public:
     void write(const QString &port, const QString &slotCount, const QString &countLogin);
     // The same with the numbers already parsed.
     void write(int port, int slotCount, int countLogin);
+    // Those four keys staged on the file as read now, not saved.
+    IniFile staged(int port, int slotCount, int countLogin) const;
 
     // The integer reading rule of the file: decimal with optional minus, or
     // "0x" hexadecimal; anything else gives defaultValue.

@@ -60,6 +60,18 @@ public:
     // nothing but the next save), so that a bad change can be put back.
     // A failure to keep it leaves the file as it was.
     void replace(const QByteArray &bytes);
+    // replace() in two steps, for a change that spans several stores: stage()
+    // writes the new content and the version it replaces to temporary files
+    // on the disk (every failure of the write shows here, and leaves both
+    // files as they were); commit() puts them in place, which only renames.
+    // What is staged and never committed is removed when the object goes.
+    void stage(const QByteArray &bytes);
+    void commit();
+    // The version the last save replaced, as read now: an error when it is a
+    // link, no regular file, owned by another user than the file's owner or
+    // root, or writable by every user (someone who may write the folder may
+    // have put it there), without its bytes.
+    SettingsFileState previous() const;
     // Where the version before the last save is kept.
     QString previousPath() const;
 
@@ -67,6 +79,23 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Who may read a file that writeWholeFile creates.
+enum class NewFileAccess {
+    Umask,         // as the umask allows, like any new file
+    OwnerOnly,     // it holds passwords for the one who wrote it
+    OwnerAndGroup, // the program's group shares it, others never
+};
+// Writes a whole new file at path (a temporary beside it, on the disk, then
+// renamed over it). Never through a link and never over anything but a
+// regular file: raises Error naming the path and the reason, leaving what is
+// there as it was.
+void writeWholeFile(const QString &path, const QByteArray &bytes, NewFileAccess access);
+
+// Reads a file of at most maxSize bytes that only the program's own writers
+// can have made: a link, anything but a regular file, or a file every user
+// may write is reported in error, never read.
+SettingsFileState readOwnFile(const QString &path, qint64 maxSize);
 
 // Puts a file's content on the disk; raises Error when it cannot.
 void syncFile(const QString &path);

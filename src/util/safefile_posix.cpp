@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,9 +37,9 @@ struct FileState : SettingsFileState {
     gid_t gid = 0;
 };
 
-QString tooLarge()
+QString tooLarge(qint64 maxSize)
 {
-    return Text::tr("ไฟล์ใหญ่กว่า %1 MiB ซึ่งไม่มีไฟล์การตั้งค่าใดใหญ่ขนาดนี้").arg(kMaxSettingsFileSize / (1024 * 1024));
+    return Text::tr("ไฟล์ใหญ่กว่า %1 MiB ซึ่งไม่มีไฟล์การตั้งค่าใดใหญ่ขนาดนี้").arg(maxSize / (1024 * 1024));
 }
 
 QString sysError(int err)
@@ -65,9 +67,21 @@ QString notRegular(mode_t mode)
     return Text::tr("ไม่ใช่ไฟล์ธรรมดา แต่เป็นอย่างอื่น");
 }
 
+QString isLink()
+{
+    return Text::tr("เป็นลิงก์สัญลักษณ์ (symbolic link) ซึ่งโปรแกรมไม่ตามในที่นี้");
+}
+
 QString unreadable(int err)
 {
     return Text::tr("มีไฟล์อยู่แต่อ่านไม่ได้: %1").arg(sysError(err));
+}
+
+QString accountName(uid_t uid)
+{
+    if (const passwd *pw = ::getpwuid(uid))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
 }
 
 bool isMissing(int err)
@@ -75,16 +89,19 @@ bool isMissing(int err)
     return err == ENOENT || err == ENOTDIR;
 }
 
-// Reads a regular file (through links) of at most kMaxFileSize bytes, without
-// ever blocking: anything else is reported, not read.
-FileState readFileState(const QString &path)
+enum class Links { Follow, Refuse };
+
+// Reads a regular file of at most kMaxFileSize bytes, without ever blocking:
+// anything else is reported, not read. With Links::Refuse a link is reported
+// too, never followed.
+FileState readFileState(const QString &path, Links links = Links::Follow, qint64 maxSize = kMaxSettingsFileSize)
 {
     FileState s;
     const QByteArray p = native(path);
     struct stat st;
     // Looked at before it is opened: opening a FIFO or a device may block or
     // have effects of its own.
-    if (::stat(p.constData(), &st) != 0) {
+    if ((links == Links::Follow ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0) {
         const int err = errno;
         if (!isMissing(err)) {
             s.exists = true;
@@ -93,20 +110,25 @@ FileState readFileState(const QString &path)
         return s;
     }
     s.exists = true;
+    if (S_ISLNK(st.st_mode)) {
+        s.error = isLink();
+        return s;
+    }
     if (!S_ISREG(st.st_mode)) {
         s.error = notRegular(st.st_mode);
         return s;
     }
     int fd;
     do
-        fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(p.constData(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
         if (isMissing(err))
             s.exists = false;
         else
-            s.error = unreadable(err);
+            s.error = err == ELOOP && links == Links::Refuse ? isLink() : unreadable(err);
         return s;
     }
     // What was opened is what counts: the name may have changed meanwhile.
@@ -114,8 +136,8 @@ FileState readFileState(const QString &path)
         s.error = unreadable(errno);
     } else if (!S_ISREG(st.st_mode)) {
         s.error = notRegular(st.st_mode);
-    } else if (st.st_size > kMaxSettingsFileSize) {
-        s.error = tooLarge();
+    } else if (st.st_size > maxSize) {
+        s.error = tooLarge(maxSize);
     } else {
         s.mode = st.st_mode;
         s.uid = st.st_uid;
@@ -126,11 +148,11 @@ FileState readFileState(const QString &path)
         qsizetype got = 0;
         for (;;) {
             if (got == bytes.size()) {
-                if (got > kMaxSettingsFileSize) {
-                    s.error = tooLarge();
+                if (got > maxSize) {
+                    s.error = tooLarge(maxSize);
                     break;
                 }
-                bytes.resize(qMin<qsizetype>(bytes.size() * 2, kMaxSettingsFileSize + 1));
+                bytes.resize(qMin<qsizetype>(bytes.size() * 2, maxSize + 1));
             }
             const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
             if (n < 0 && errno == EINTR)
@@ -354,16 +376,15 @@ private:
     int m_fd = -1;
 };
 
-// The replacement: a temporary file in the same folder, made readable by no
-// one but its owner, given the file's owner (when we may) and group, written
-// in full, given its final mode, flushed to the disk, and renamed over the
-// file. Any failure removes the temporary file and leaves the file as it was.
-void replaceFile(const QString &target, const QByteArray &bytes, const FileState &old, mode_t mode,
-                 const QString &shown)
+// The first half of a replacement: a temporary file in the same folder, made
+// readable by no one but its owner, given the file's owner (when we may) and
+// group, written in full, given its final mode and flushed to the disk. Any
+// failure removes it and leaves the file as it was. Returns its path.
+QByteArray writeTemporary(const QString &target, const QByteArray &bytes, const FileState &old, mode_t mode,
+                          const QString &shown)
 {
     const QFileInfo info(target);
     const QByteArray folder = native(info.path());
-    const QByteArray finalPath = native(target);
     QByteArray temp = folder + '/' + temporaryPrefix(native(info.fileName())) + "XXXXXX";
     // mkostemp creates the file with O_EXCL and mode 0600.
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -423,16 +444,22 @@ void replaceFile(const QString &target, const QByteArray &bytes, const FileState
     fd = -1;
     if (closed != 0)
         throw fail(sysError(errno));
-    if (::rename(temp.constData(), finalPath.constData()) != 0)
-        throw fail(sysError(errno));
+    return temp;
+}
 
+// The second half: the temporary file renamed over the file. A failure
+// removes it and leaves the file as it was.
+void renameInto(const QByteArray &temp, const QString &target, const QString &shown)
+{
+    const QByteArray finalPath = native(target);
+    if (::rename(temp.constData(), finalPath.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, sysError(err)));
+    }
     // The rename itself reaches the disk with the folder. The file is already
     // replaced, so a failure here is no failure of the save.
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(QFileInfo(target).path());
 }
 
 } // namespace
@@ -444,6 +471,17 @@ struct SettingsFileUpdate::Private {
     Options options;
     std::unique_ptr<WriterLock> lock;
     FileState now;
+    // What stage() wrote and commit() has not yet put in place.
+    QByteArray stagedPrevious, stagedTarget;
+
+    void removeStaged()
+    {
+        for (QByteArray *temp : {&stagedPrevious, &stagedTarget}) {
+            if (!temp->isEmpty())
+                ::unlink(temp->constData());
+            temp->clear();
+        }
+    }
 };
 
 SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown, const Options &options)
@@ -477,23 +515,111 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     d->now = readFileState(d->target);
 }
 
-SettingsFileUpdate::~SettingsFileUpdate() = default;
+SettingsFileUpdate::~SettingsFileUpdate()
+{
+    // Staged and never committed: the file stays as it was.
+    d->removeStaged();
+}
 
 const SettingsFileState &SettingsFileUpdate::current() const { return d->now; }
 
-void SettingsFileUpdate::replace(const QByteArray &bytes)
+void SettingsFileUpdate::stage(const QByteArray &bytes)
 {
+    d->removeStaged();
     mode_t mode = d->now.exists ? (d->now.mode & (S_IRWXU | S_IRWXG | S_IRWXO)) : toMode(d->options.newFilePermissions);
     if (d->options.holdsSecrets)
         mode &= ~mode_t(S_IRWXO);
+    // Both copies are on the disk before either is put in place, so a write
+    // that fails (a full disk, a size limit) leaves the file and its previous
+    // version as they were.
     if (d->now.exists && d->now.bytes != bytes)
-        replaceFile(previousPath(), d->now.bytes, d->now, mode,
-                    Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
-                        .arg(d->shown, QDir::toNativeSeparators(previousPath())));
-    replaceFile(d->target, bytes, d->now, mode, d->shown);
+        d->stagedPrevious = writeTemporary(previousPath(), d->now.bytes, d->now, mode,
+                                           Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
+                                               .arg(d->shown, QDir::toNativeSeparators(previousPath())));
+    try {
+        d->stagedTarget = writeTemporary(d->target, bytes, d->now, mode, d->shown);
+    } catch (...) {
+        d->removeStaged();
+        throw;
+    }
+}
+
+void SettingsFileUpdate::commit()
+{
+    if (d->stagedTarget.isEmpty())
+        return;
+    try {
+        if (!d->stagedPrevious.isEmpty())
+            renameInto(std::exchange(d->stagedPrevious, {}), previousPath(),
+                       Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
+                           .arg(d->shown, QDir::toNativeSeparators(previousPath())));
+        renameInto(std::exchange(d->stagedTarget, {}), d->target, d->shown);
+    } catch (...) {
+        d->removeStaged();
+        throw;
+    }
+}
+
+void SettingsFileUpdate::replace(const QByteArray &bytes)
+{
+    stage(bytes);
+    commit();
+}
+
+SettingsFileState SettingsFileUpdate::previous() const
+{
+    FileState p = readFileState(previousPath(), Links::Refuse);
+    if (!p.exists || !p.error.isEmpty())
+        return p;
+    // Whoever may write the file's folder could have put it there; only a
+    // copy its owner (or root) made, and that no one else may change, is the
+    // file's own.
+    const uid_t owner = d->now.exists ? d->now.uid : ::geteuid();
+    if (p.uid != owner && p.uid != 0)
+        p.error = Text::tr("เป็นของผู้ใช้ %1 ไม่ใช่ของเจ้าของไฟล์ (%2) หรือ root").arg(accountName(p.uid), accountName(owner));
+    else if (p.mode & S_IWOTH)
+        p.error = Text::tr("ผู้ใช้ทุกคนเขียนไฟล์นี้ได้");
+    if (!p.error.isEmpty())
+        p.bytes.clear();
+    return p;
 }
 
 QString SettingsFileUpdate::previousPath() const { return d->target + QStringLiteral(".previous"); }
+
+void writeWholeFile(const QString &path, const QByteArray &bytes, NewFileAccess access)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) == 0) {
+        // Renaming over a link replaces the link, yet whoever planted it
+        // meant the name to lead elsewhere: the file is not written at all.
+        if (S_ISLNK(st.st_mode))
+            throw Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, isLink()));
+        if (!S_ISREG(st.st_mode))
+            throw Error(Text::tr("เขียน %1 ไม่ได้: %2 ไฟล์ยังคงเดิม").arg(shown, notRegular(st.st_mode)));
+    } else if (!isMissing(errno)) {
+        throw Error(Text::tr("เขียน %1 ไม่ได้: %2").arg(shown, sysError(errno)));
+    }
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (access == NewFileAccess::OwnerAndGroup) {
+        mode |= S_IRGRP | S_IWGRP;
+    } else if (access == NewFileAccess::Umask) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH) & ~mask;
+    }
+    renameInto(writeTemporary(path, bytes, FileState{}, mode, shown), path, shown);
+}
+
+SettingsFileState readOwnFile(const QString &path, qint64 maxSize)
+{
+    FileState f = readFileState(path, Links::Refuse, maxSize);
+    if (f.exists && f.error.isEmpty() && (f.mode & S_IWOTH)) {
+        f.error = Text::tr("ผู้ใช้ทุกคนเขียนไฟล์นี้ได้");
+        f.bytes.clear();
+    }
+    return f;
+}
 
 void syncFile(const QString &path)
 {
