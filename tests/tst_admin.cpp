@@ -832,6 +832,29 @@ private slots:
             QSKIP("this engine lets two processes open the file");
         QVERIFY2(r.err.contains(QStringLiteral("Firebird server")), qPrintable(r.err));
     }
+
+    // The window finishes an import that was stopped between its stores
+    // before it shows the settings, as every command but check does.
+    void theWindowFinishesAStoppedImport()
+    {
+        Setup s;
+        const QJsonObject doc = changingEverything(s);
+        const QString pending = s.p.programDir() + QStringLiteral("data/import-pending.json");
+        TempProgramDir::writeFile(pending, QJsonDocument(doc).toJson());
+        const QStringList before = s.state();
+        Child window(s.exe, {}, {s.log.env(), "QT_QPA_PLATFORM=offscreen"});
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pending), 30000);
+        // It then tells the administrator so, in a message box that waits.
+        QVERIFY(!window.wait(500).done);
+        ::kill(window.pid(), SIGKILL);
+        window.wait(10000);
+        const QStringList after = s.state();
+        QVERIFY(after != before);
+        QVERIFY(TempProgramDir::readFile(s.ini()).contains("port=8181"));
+        QVERIFY(TempProgramDir::readFile(s.p.connDefsPath()).contains("[PAY2]"));
+        QCOMPARE(s.db().rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 7")),
+                 QStringList{QStringLiteral("SEVEN")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdmin)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QStringView>
 #include <algorithm>
 #include <utility>
@@ -263,62 +264,96 @@ QStringList IniFile::sections() const
 }
 
 namespace {
-// A name as sameName compares it: the case of a to z folded, nothing else, so
-// that equal folded names are exactly the names sameName matches and a hash
-// can stand in for a search.
-void appendFolded(QString &out, QStringView name)
-{
-    for (const QChar ch : name) {
-        const char16_t c = ch.unicode();
-        out += c >= u'a' && c <= u'z' ? QChar(char16_t(c - 32)) : ch;
+// Names as keys of a hash, compared as sameName compares them, so that a
+// look-up stands in for a search of every name. The hash is that of the names
+// with a to z in upper case, worked out once, and a look-up compares the names
+// themselves only where it agrees. Views: what they name must outlive them.
+struct NameKey {
+    QStringView section;
+    QStringView key;
+    size_t hash;
+
+    NameKey(QStringView sectionName, QStringView keyName)
+        : section(sectionName), key(keyName)
+    {
+        // Folded on the stack; only a name longer than any real one goes to
+        // the heap.
+        QVarLengthArray<char16_t, 256> folded;
+        for (const QStringView name : {section, key}) {
+            for (const QChar ch : name) {
+                const char16_t c = ch.unicode();
+                folded.append(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+            }
+            // A section name never holds "]": section and key cannot run
+            // together.
+            folded.append(u']');
+        }
+        hash = qHashBits(folded.constData(), size_t(folded.size()) * sizeof(char16_t), QHashSeed::globalSeed());
     }
+    friend bool operator==(const NameKey &a, const NameKey &b)
+    {
+        return a.hash == b.hash && sameName(a.section, b.section) && sameName(a.key, b.key);
+    }
+};
+
+size_t qHash(const NameKey &n, size_t = 0)
+{
+    return n.hash;
 }
 
-QString foldedName(QStringView name)
-{
-    QString out;
-    out.reserve(name.size());
-    appendFolded(out, name);
-    return out;
-}
+// A key as the reader finds it, in views of the line texts.
+struct EntryView {
+    QStringView section;
+    QStringView key;
+    QStringView value;
+};
 
-// One key of one section; a section name never holds "]", so the first one
-// parts the two unmistakably.
-QString foldedEntryName(QStringView section, QStringView key)
+// The keys as the reader finds them: the first section of each name and the
+// first line of each key in it, in file order. One pass, whatever the number
+// of sections or keys (a definitions file may hold many thousands). Lines is
+// the content's list of lines, whose type is private to the class.
+template <typename Lines>
+QList<EntryView> entryViews(const Lines &lines)
 {
-    QString out;
-    out.reserve(section.size() + 1 + key.size());
-    appendFolded(out, section);
-    out += u']';
-    appendFolded(out, key);
-    return out;
+    QList<EntryView> found;
+    found.reserve(lines.size());
+    QSet<NameKey> sectionsSeen;
+    QSet<NameKey> keysSeen;
+    bool reading = false; // in the first section of its name
+    QStringView section;
+    for (const auto &line : lines) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Kind::Section) {
+            section = p.name;
+            const qsizetype before = sectionsSeen.size();
+            sectionsSeen.insert(NameKey(section, {}));
+            reading = sectionsSeen.size() != before;
+            keysSeen.clear();
+        } else if (p.kind == Kind::Key && reading && !p.name.isEmpty()) {
+            const qsizetype before = keysSeen.size();
+            keysSeen.insert(NameKey({}, p.name));
+            if (keysSeen.size() != before)
+                found.append({section, p.name, valueOf(line.text, p)});
+        }
+    }
+    return found;
 }
 } // namespace
 
 QList<IniFile::Entry> IniFile::Content::entries() const
 {
     QList<Entry> found;
-    // Folded names (foldedName): a file of many thousands of definitions is
-    // read in one pass.
-    QSet<QString> sectionsSeen;
-    QSet<QString> keysSeen;
-    bool reading = false; // in the first section of its name
+    const QList<EntryView> views = entryViews(lines);
+    found.reserve(views.size());
+    // One copy of a section's name for all its keys.
+    QStringView sectionView;
     QString section;
-    for (const Line &line : lines) {
-        const Parsed p = parse(line.text);
-        if (p.kind == Kind::Section) {
-            section = p.name.toString();
-            const qsizetype before = sectionsSeen.size();
-            sectionsSeen.insert(foldedName(section));
-            reading = sectionsSeen.size() != before;
-            keysSeen.clear();
-        } else if (p.kind == Kind::Key && reading && !p.name.isEmpty()) {
-            const qsizetype before = keysSeen.size();
-            keysSeen.insert(foldedName(p.name));
-            if (keysSeen.size() == before)
-                continue;
-            found.append({section, p.name.toString(), valueOf(line.text, p).toString()});
+    for (const EntryView &e : views) {
+        if (e.section.constData() != sectionView.constData() || e.section.size() != sectionView.size()) {
+            sectionView = e.section;
+            section = sectionView.toString();
         }
+        found.append({section, e.key.toString(), e.value.toString()});
     }
     return found;
 }
@@ -328,25 +363,30 @@ QList<IniFile::Entry> IniFile::entries() const { return m_content.entries(); }
 QList<Change> IniFile::changesBetween(const QString &fileName, const QByteArray &before, const QByteArray &after)
 {
     Content a, b;
+    // Room for every line at once: growing the list copies every line read so
+    // far, again and again, in a file of many thousands of sections.
+    a.lines.reserve(before.count('\n') + 1);
+    b.lines.reserve(after.count('\n') + 1);
     a.load(before);
     b.load(after);
-    const QList<Entry> was = a.entries(), now = b.entries();
-    // Each entry's name is unique within its version (entries() keeps the
-    // first of each), so one look-up per new entry pairs them all, and an old
-    // entry never looked up is gone.
-    QHash<QString, qsizetype> wasAt;
+    // Views, not copies: only the changes are made texts of their own.
+    const QList<EntryView> was = entryViews(a.lines), now = entryViews(b.lines);
+    // Each name is there once in each version, so one look-up per new entry
+    // pairs them all, and an old entry never looked up is gone.
+    QHash<NameKey, qsizetype> wasAt;
     wasAt.reserve(was.size());
     for (qsizetype i = 0; i < was.size(); ++i)
-        wasAt.insert(foldedEntryName(was[i].section, was[i].key), i);
+        wasAt.insert(NameKey(was[i].section, was[i].key), i);
     QList<bool> kept(was.size(), false);
-    auto change = [&](const Entry &e, const Entry *old, const Entry *neu) {
-        return Change{QStringLiteral("%1 [%2]").arg(fileName, e.section), e.key, old ? old->value : QString(),
-                      neu ? neu->value : QString(), sameName(e.key, u"Password")};
+    auto change = [&](const EntryView &e, const EntryView *old, const EntryView *neu) {
+        return Change{QStringLiteral("%1 [%2]").arg(fileName, e.section.toString()), e.key.toString(),
+                      old ? old->value.toString() : QString(), neu ? neu->value.toString() : QString(),
+                      sameName(e.key, u"Password")};
     };
     QList<Change> changes;
-    for (const Entry &e : now) {
-        const auto at = wasAt.constFind(foldedEntryName(e.section, e.key));
-        const Entry *old = nullptr;
+    for (const EntryView &e : now) {
+        const auto at = wasAt.constFind(NameKey(e.section, e.key));
+        const EntryView *old = nullptr;
         if (at != wasAt.cend()) {
             old = &was[*at];
             kept[*at] = true;
