@@ -828,8 +828,7 @@ private slots:
         DbCheck held = s.db();
         QVERIFY(held.tableExists(QStringLiteral("VLMCTYPEDOC")));
         const Run r = s.run({QStringLiteral("export")});
-        if (r.code == 0)
-            QSKIP("this engine lets two processes open the file");
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Firebird server")), qPrintable(r.err));
     }
 

@@ -645,6 +645,10 @@ The latest values are shown: check them and do it again</translation>
 
 %2</translation>
     </message>
+    <message>
+        <source>และอีก %1 รายการ</source>
+        <translation>and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>SafeFile</name>

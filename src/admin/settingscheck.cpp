@@ -133,9 +133,9 @@ void checkDocTypes(DbConnection &conn, Report &r)
             r.error(place, QStringLiteral("a type without a sequence"));
         else if (++seen[seq] == 2)
             r.error(place, QStringLiteral("the sequence is used by more than one type"));
-        if (const auto missing = DocTypeEditor::textProblem(q.value(1).toString(), q.value(2).toString(),
+        if (const auto problem = DocTypeEditor::textProblem(q.value(1).toString(), q.value(2).toString(),
                                                             q.value(3).toString()))
-            r.error(place, missing->message);
+            r.error(place, problem->message);
         if (DocTypeEditor::isStandard(seq) && !standard.count(seq))
             standard[seq] = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
     }
@@ -217,7 +217,7 @@ QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
 {
     Report r;
     // Check changes nothing, so it leaves finishing it to the others.
-    if (QFileInfo::exists(pendingImportPath(ctx)) || QFileInfo(pendingImportPath(ctx)).isSymLink())
+    if (importPending(ctx))
         r.error(QStringLiteral("import"),
                 QStringLiteral("an import was stopped before it was complete (%1); the settings may be partly its "
                                "document's until the window or any other command finishes it")

@@ -294,8 +294,8 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
     for (const DocType &t : wanted.docTypes) {
         if (DocTypeEditor::isStandard(t.seq))
             continue;
-        if (const auto missing = DocTypeEditor::textProblem(t.titleTh, t.titleEn, t.prefix))
-            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(missing->message);
+        if (const auto problem = DocTypeEditor::textProblem(t.titleTh, t.titleEn, t.prefix))
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(problem->message);
     }
     // A type goes only when no document under wwwroot still carries its
     // prefix, as the window asks; a command cannot ask, so it refuses.
@@ -613,9 +613,17 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
 
 QString pendingImportPath(const AppContext &ctx) { return ctx.path(QStringLiteral("data/import-pending.json")); }
 
+bool importPending(const AppContext &ctx)
+{
+    const QFileInfo record(pendingImportPath(ctx));
+    return record.exists() || record.isSymLink();
+}
+
 PendingImport finishPendingImport(const AppContext &ctx)
 {
     PendingImport result;
+    if (!importPending(ctx))
+        return result;
     const QString path = pendingImportPath(ctx);
     const SettingsFileState record = readOwnFile(path, kMaxDocumentSize);
     if (!record.exists)

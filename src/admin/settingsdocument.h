@@ -45,6 +45,8 @@ constexpr qint64 kMaxDocumentSize = 64 * 1024 * 1024;
 // Where an import keeps its document from just before the database commits
 // until every file has it: found there, it was stopped in between.
 QString pendingImportPath(const AppContext &ctx);
+// Whether there is one (anything under that name, a link included).
+bool importPending(const AppContext &ctx);
 
 // What became of an import that was stopped before it finished.
 struct PendingImport {

@@ -21,12 +21,20 @@ struct Text {
 
 // An import stopped between its stores is finished before the window reads
 // them, so that the administrator never edits a half-applied document.
-void reportStoppedImport(const AppContext &ctx, Dialogs &dialogs)
+void reportStoppedImport(const AppContext &ctx, Dialogs &dialogs, const QString &title)
 {
+    // Almost every start has none: no worker, no wait cursor for it.
+    if (!importPending(ctx))
+        return;
     PendingImport pending;
     dialogs.runLongWork(Text::tr("กำลังนำเข้าการตั้งค่าที่ค้างอยู่ให้เสร็จ..."),
                         [&] { pending = finishPendingImport(ctx); }, {}, {});
-    const QString details = pending.lines.join(u'\n');
+    // A box taller than the screen hides its button: the first lines, and
+    // how many more.
+    constexpr int kShownLines = 20;
+    QString details = pending.lines.mid(0, kShownLines).join(u'\n');
+    if (pending.lines.size() > kShownLines)
+        details += u'\n' + Text::tr("และอีก %1 รายการ").arg(pending.lines.size() - kShownLines);
     const QString where = QDir::toNativeSeparators(pending.path);
     QString text;
     unsigned icon = mb::IconWarning;
@@ -53,15 +61,15 @@ void reportStoppedImport(const AppContext &ctx, Dialogs &dialogs)
                    .arg(where, details);
         break;
     }
-    dialogs.messageBox(text, applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
-                       mb::Ok | icon);
+    dialogs.messageBox(text, title, mb::Ok | icon);
 }
 
 } // namespace
 
 int runSettingsWindow(const AppContext &ctx, const std::function<void(SettingsWindow &)> &whenShown)
 {
-    MessageBoxDialogs dialogs(applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    const QString title = applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    MessageBoxDialogs dialogs(title);
     int rc = 0;
     int endingSignal = 0;
     {
@@ -79,7 +87,7 @@ int runSettingsWindow(const AppContext &ctx, const std::function<void(SettingsWi
             // Leaves every event loop, an open message box's included.
             QCoreApplication::exit(128 + signo);
         });
-        reportStoppedImport(ctx, dialogs);
+        reportStoppedImport(ctx, dialogs, title);
         SettingsWindow w(ctx, dialogs);
         window = &w;
         if (!endingSignal) {

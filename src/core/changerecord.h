@@ -26,6 +26,8 @@ QString describeChange(const Change &c);
 // Who is making the change: the account the program runs as, and the login
 // it was reached from when that differs (sudo, su).
 QString changingLogin();
+// The name of the account with this id ("uid N" when the system knows none).
+QString accountName(uint id);
 
 // Sends one line per change to the system log (ident "configvelmic", facility
 // user, level notice): the login and what changed, as describeChange shows it

@@ -22,14 +22,14 @@ namespace {
 // that has stopped reading.
 constexpr int kSendPatienceMs = 250;
 
-QString accountName(uid_t uid)
-{
-    if (const passwd *pw = ::getpwuid(uid))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QStringLiteral("uid %1").arg(uid);
-}
-
 } // namespace
+
+QString accountName(uint id)
+{
+    if (const passwd *pw = ::getpwuid(uid_t(id)))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("uid %1").arg(id);
+}
 
 // One datagram per line, as syslog(3) sends it; a test may name a socket of
 // its own. syslog(3) itself cannot be pointed elsewhere.

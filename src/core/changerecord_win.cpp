@@ -8,4 +8,6 @@ void sendToLog(const QList<QByteArray> &) {}
 
 QString changingLogin() { return qEnvironmentVariable("USERNAME"); }
 
+QString accountName(uint id) { return QStringLiteral("uid %1").arg(id); }
+
 } // namespace velmic

@@ -1,5 +1,6 @@
 #include "settings/inifile.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "util/safefile.h"
 
 #include <QCoreApplication>
@@ -468,7 +469,7 @@ QString IniFile::checkedSectionName(const QString &section) const
         refuse(Text::tr("ชื่อส่วน '%1' มีการขึ้นบรรทัดใหม่").arg(section));
     if (section.contains(u']'))
         refuse(Text::tr("ชื่อส่วน '%1' มีเครื่องหมาย \"]\"").arg(section));
-    if (section.contains(QChar(0)))
+    if (containsNul(section))
         refuse(Text::tr("ชื่อส่วน '%1' มีอักขระ NUL").arg(QString(section).replace(QChar(0), QStringLiteral("\\0"))));
     const QString name = trimBlanks(section).toString();
     if (name.isEmpty())
@@ -501,7 +502,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         refuse(Text::tr("ค่าของคีย์ '%1' มีการขึ้นบรรทัดใหม่").arg(key));
     // The service reads the file with C strings: a NUL would end the text
     // there, silently.
-    if (key.contains(QChar(0)) || value.contains(QChar(0)))
+    if (containsNul(key) || containsNul(value))
         refuse(Text::tr("คีย์ '%1' หรือค่าของคีย์มีอักขระ NUL").arg(QString(key).replace(QChar(0), QStringLiteral("\\0"))));
     stage({Operation::Kind::SetValue, sectionName, keyName, value});
 }

@@ -76,6 +76,8 @@ public:
     QString previousPath() const;
 
 private:
+    // previousPath() as the administrator is told of it.
+    QString previousShown() const;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,4 +1,5 @@
 #include "util/safefile.h"
+#include "core/changerecord.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -77,13 +77,6 @@ QString unreadable(int err)
     return Text::tr("มีไฟล์อยู่แต่อ่านไม่ได้: %1").arg(sysError(err));
 }
 
-QString accountName(uid_t uid)
-{
-    if (const passwd *pw = ::getpwuid(uid))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(uid);
-}
-
 bool isMissing(int err)
 {
     return err == ENOENT || err == ENOTDIR;
@@ -91,7 +84,7 @@ bool isMissing(int err)
 
 enum class Links { Follow, Refuse };
 
-// Reads a regular file of at most kMaxFileSize bytes, without ever blocking:
+// Reads a regular file of at most maxSize bytes, without ever blocking:
 // anything else is reported, not read. With Links::Refuse a link is reported
 // too, never followed.
 FileState readFileState(const QString &path, Links links = Links::Follow, qint64 maxSize = kMaxSettingsFileSize)
@@ -171,6 +164,18 @@ FileState readFileState(const QString &path, Links links = Links::Follow, qint64
     }
     ::close(fd);
     return s;
+}
+
+// A file only the program's own writers can have made: never a link, and
+// not one that every user may write.
+FileState readUnplanted(const QString &path, qint64 maxSize)
+{
+    FileState f = readFileState(path, Links::Refuse, maxSize);
+    if (f.exists && f.error.isEmpty() && (f.mode & S_IWOTH)) {
+        f.error = Text::tr("ผู้ใช้ทุกคนเขียนไฟล์นี้ได้");
+        f.bytes.clear();
+    }
+    return f;
 }
 
 // The file a path names once its links are followed; a missing last target is
@@ -533,9 +538,7 @@ void SettingsFileUpdate::stage(const QByteArray &bytes)
     // that fails (a full disk, a size limit) leaves the file and its previous
     // version as they were.
     if (d->now.exists && d->now.bytes != bytes)
-        d->stagedPrevious = writeTemporary(previousPath(), d->now.bytes, d->now, mode,
-                                           Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
-                                               .arg(d->shown, QDir::toNativeSeparators(previousPath())));
+        d->stagedPrevious = writeTemporary(previousPath(), d->now.bytes, d->now, mode, previousShown());
     try {
         d->stagedTarget = writeTemporary(d->target, bytes, d->now, mode, d->shown);
     } catch (...) {
@@ -550,9 +553,7 @@ void SettingsFileUpdate::commit()
         return;
     try {
         if (!d->stagedPrevious.isEmpty())
-            renameInto(std::exchange(d->stagedPrevious, {}), previousPath(),
-                       Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)")
-                           .arg(d->shown, QDir::toNativeSeparators(previousPath())));
+            renameInto(std::exchange(d->stagedPrevious, {}), previousPath(), previousShown());
         renameInto(std::exchange(d->stagedTarget, {}), d->target, d->shown);
     } catch (...) {
         d->removeStaged();
@@ -568,23 +569,23 @@ void SettingsFileUpdate::replace(const QByteArray &bytes)
 
 SettingsFileState SettingsFileUpdate::previous() const
 {
-    FileState p = readFileState(previousPath(), Links::Refuse);
-    if (!p.exists || !p.error.isEmpty())
-        return p;
+    FileState p = readUnplanted(previousPath(), kMaxSettingsFileSize);
     // Whoever may write the file's folder could have put it there; only a
-    // copy its owner (or root) made, and that no one else may change, is the
-    // file's own.
+    // copy its owner (or root) made is the file's own.
     const uid_t owner = d->now.exists ? d->now.uid : ::geteuid();
-    if (p.uid != owner && p.uid != 0)
+    if (p.exists && p.error.isEmpty() && p.uid != owner && p.uid != 0) {
         p.error = Text::tr("เป็นของผู้ใช้ %1 ไม่ใช่ของเจ้าของไฟล์ (%2) หรือ root").arg(accountName(p.uid), accountName(owner));
-    else if (p.mode & S_IWOTH)
-        p.error = Text::tr("ผู้ใช้ทุกคนเขียนไฟล์นี้ได้");
-    if (!p.error.isEmpty())
         p.bytes.clear();
+    }
     return p;
 }
 
 QString SettingsFileUpdate::previousPath() const { return d->target + QStringLiteral(".previous"); }
+
+QString SettingsFileUpdate::previousShown() const
+{
+    return Text::tr("%1 (ฉบับก่อนหน้าของไฟล์ ซึ่งเก็บไว้เป็น %2)").arg(d->shown, QDir::toNativeSeparators(previousPath()));
+}
 
 void writeWholeFile(const QString &path, const QByteArray &bytes, NewFileAccess access)
 {
@@ -611,15 +612,7 @@ void writeWholeFile(const QString &path, const QByteArray &bytes, NewFileAccess 
     renameInto(writeTemporary(path, bytes, FileState{}, mode, shown), path, shown);
 }
 
-SettingsFileState readOwnFile(const QString &path, qint64 maxSize)
-{
-    FileState f = readFileState(path, Links::Refuse, maxSize);
-    if (f.exists && f.error.isEmpty() && (f.mode & S_IWOTH)) {
-        f.error = Text::tr("ผู้ใช้ทุกคนเขียนไฟล์นี้ได้");
-        f.bytes.clear();
-    }
-    return f;
-}
+SettingsFileState readOwnFile(const QString &path, qint64 maxSize) { return readUnplanted(path, maxSize); }
 
 void syncFile(const QString &path)
 {
