@@ -56,7 +56,8 @@ Result measure(int n, int silentPort, int closedPort, double timeoutSeconds)
                             .toUtf8();
             }
             rows.save(slot, velmic::SiteConfig{def, QStringLiteral("สาขา %1").arg(slot), QStringLiteral("Branch"),
-                                               QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}});
+                                               QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}},
+                      std::nullopt);
         }
         TempProgramDir::writeFile(p.connDefsPath(), defs);
         velmic::ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, n, 5);

@@ -158,6 +158,23 @@ for table in VELMICCONFIG VLMCTYPEDOC; do
     say "table $table created"
 done
 
+# Sequences and prefixes of the document types are kept unique by the
+# database itself (the tool creates the same indexes on an embedded file);
+# the server user may only change rows, so they are made here, by the owner.
+for index in VLMCTYPEDOC_SEQ_UNIQUE VLMCTYPEDOC_PREFIX_UNIQUE; do
+    [ "$(query "select count(*) from rdb\$indices where rdb\$index_name = '$index'")" = 1 ] && continue
+    case $index in
+        VLMCTYPEDOC_SEQ_UNIQUE) ddl="create unique index $index on VLMCTYPEDOC (VTD_SEQ)" ;;
+        *) ddl="create unique index $index on VLMCTYPEDOC computed by (upper(VTD_TITLENAME))" ;;
+    esac
+    if printf '%s;\ncommit;\nquit;\n' "$ddl" | as_sysdba "$target" >/dev/null 2>&1; then
+        say "index $index created"
+    else
+        say "index $index not created: two document types share a sequence or prefix; mend them in the tool's" \
+            "document prefix tab and run this again ('configvelmic check' names them)"
+    fi
+done
+
 # The server user: its password stays as long as the definition holds one
 # that signs in; otherwise it gets a new one.
 ini_value() { # key -> the VLMCWEB definition's value (the first section, the first key)

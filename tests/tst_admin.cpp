@@ -123,7 +123,8 @@ struct Setup {
             for (int slot : {1, 2})
                 rows.save(slot, SiteConfig{QStringLiteral("PAYROLL"), QStringLiteral("บริษัท หนึ่ง %1").arg(slot),
                                            QStringLiteral("One Co %1").arg(slot), QStringLiteral("Docs"),
-                                           QStringLiteral("ONE"), QStringLiteral("/srv/img"), QString()});
+                                           QStringLiteral("ONE"), QStringLiteral("/srv/img"), QString()},
+                          std::nullopt);
         }
         db().exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
                                  "values (6, 'หก', 'Six', 'SIX')"));
@@ -316,9 +317,13 @@ private slots:
             TempProgramDir::writeFile(s.p.connDefsPath(), defs);
         } else if (broken == u"standard")
             QVERIFY(s.db().exec(QStringLiteral("update VLMCTYPEDOC set VTD_TITLENAME = 'X' where VTD_SEQ = 1")));
-        else if (broken == u"twice")
+        else if (broken == u"twice") {
+            // A database made before sequences and prefixes were kept unique.
+            QVERIFY(s.db().exec(QStringLiteral("drop index VLMCTYPEDOC_SEQ_UNIQUE")));
+            QVERIFY(s.db().exec(QStringLiteral("drop index VLMCTYPEDOC_PREFIX_UNIQUE")));
             QVERIFY(s.db().exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
-                                               "VTD_TITLENAME) values (6, 'a', 'b', 'C')")));
+                                               "VTD_TITLENAME) values (6, 'a', 'b', 'six')")));
+        }
         else if (broken == u"prefix")
             QVERIFY(s.db().exec(QStringLiteral("update VLMCTYPEDOC set VTD_TITLENAME = ' ' where VTD_SEQ = 6")));
         else if (broken == u"database")

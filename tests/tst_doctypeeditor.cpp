@@ -120,12 +120,15 @@ struct Fixture {
 
     // A new row with every text filled, not yet posted.
     void appendRow(const QVariant &seq, const QString &th = QStringLiteral("ไทย"),
-                   const QString &en = QStringLiteral("English"), const QString &prefix = QStringLiteral("PFX"))
+                   const QString &en = QStringLiteral("English"), const QString &prefix = QString())
     {
         list.append();
         list.setValue(DS::VTD_DESC_TH, th);
         list.setValue(DS::VTD_DESC_EN, en);
-        list.setValue(DS::VTD_TITLENAME, prefix);
+        // No two types share a prefix: by default each has its sequence's.
+        list.setValue(DS::VTD_TITLENAME, !prefix.isNull() ? prefix
+                                         : seq.isValid()  ? QStringLiteral("P%1").arg(seq.toString())
+                                                          : QStringLiteral("PFX"));
         if (seq.isValid())
             list.setValue(DS::VTD_SEQ, seq);
     }
@@ -144,7 +147,9 @@ private slots:
 
     void loadsInSequenceOrderEmptyFirstAndKeepsTiesInOrder()
     {
-        Fixture f({insertSql(QStringLiteral("9"), QStringLiteral("ก"), QStringLiteral("A"), QStringLiteral("A")),
+        // Rows from a database made before sequences were kept unique.
+        Fixture f({QStringLiteral("drop index VLMCTYPEDOC_SEQ_UNIQUE"),
+                   insertSql(QStringLiteral("9"), QStringLiteral("ก"), QStringLiteral("A"), QStringLiteral("A")),
                    insertSql(QStringLiteral("8"), QStringLiteral("ข"), QStringLiteral("B"), QStringLiteral("B")),
                    insertSql(QStringLiteral("NULL"), QStringLiteral("ค"), QStringLiteral("C"), QStringLiteral("C")),
                    insertSql(QStringLiteral("8"), QStringLiteral("ง"), QStringLiteral("D"), QStringLiteral("D"))});
@@ -351,9 +356,13 @@ private slots:
         f.list.setValue(field, given);
         QCOMPARE(f.list.value(field).toString(), kept);
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
+        // No two types share a prefix: the new row's begins otherwise.
+        const auto other = [&](const QString &s) {
+            return field == DS::VTD_TITLENAME ? u'Z' + s.mid(s.at(0).isHighSurrogate() ? 2 : 1) : s;
+        };
         f.appendRow(8);
-        f.list.setValue(field, given);
-        QCOMPARE(f.list.value(field).toString(), kept);
+        f.list.setValue(field, other(given));
+        QCOMPARE(f.list.value(field).toString(), other(kept));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         QCOMPARE(outcome([&] { f.list.applyUpdates(); }), QString());
 
@@ -361,16 +370,16 @@ private slots:
         const QString column = DS::fieldName(field);
         const QString where = QStringLiteral(" from VLMCTYPEDOC where VTD_SEQ in (6, 8) order by VTD_SEQ");
         DbCheck check(f.dir.configDbPath());
-        QCOMPARE(check.rows(QStringLiteral("select ") + column + where), (QStringList{kept, kept}));
+        QCOMPARE(check.rows(QStringLiteral("select ") + column + where), (QStringList{kept, other(kept)}));
         const QString count = QString::number(codePointCount(kept));
         QCOMPARE(check.rows(QStringLiteral("select char_length(") + column + u')' + where),
-                 (QStringList{count, count}));
+                 (QStringList{count, QString::number(codePointCount(other(kept)))}));
 
         // Read back by the list itself.
         f.editor.closeList();
         f.editor.openList();
         QCOMPARE(f.list.value(f.rowOf(6), field).toString(), kept);
-        QCOMPARE(f.list.value(f.rowOf(8), field).toString(), kept);
+        QCOMPARE(f.list.value(f.rowOf(8), field).toString(), other(kept));
     }
 
     void codePointHelpers()
@@ -478,19 +487,85 @@ private slots:
         f.list.post();
         f.list.applyUpdates();
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("7|เจ็ดใหม่|Seven|SEVEN"),
-                                                          QStringLiteral("8|แปด|Eight|PFX"),
-                                                          QStringLiteral("9|ไทย|English|PFX")}));
+                                                          QStringLiteral("8|แปด|Eight|P8"),
+                                                          QStringLiteral("9|ไทย|English|P9")}));
     }
 
-    void aChangeToARowRemovedMeanwhileFailsTheApply()
+    // Another administrator or program writes between the list's read and
+    // its save: a change only goes over the row as it was read.
+    void aChangeGoesOnlyOverTheRowAsRead_data()
+    {
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("refusal"); // empty: saved, theirs kept too
+        const QString changed = QStringLiteral("เปลี่ยน");
+        QTest::newRow("same field changed") << "title" << "update VLMCTYPEDOC set VTD_DESC_TH = 'อื่น' where VTD_SEQ = 7"
+                                            << changed + QStringLiteral(" หัวข้อเอกสารภาษาไทย ไปแล้วในระหว่างนี้ ค่าตอนนี้คือ \"อื่น\"");
+        QTest::newRow("another field changed") << "title"
+                                               << "update VLMCTYPEDOC set VTD_TITLENAME = 'SEVENX' where VTD_SEQ = 7"
+                                               << "";
+        QTest::newRow("row deleted") << "title" << "delete from VLMCTYPEDOC where VTD_SEQ = 7"
+                                     << "ลบรายการนี้ไปแล้ว";
+        QTest::newRow("deleting a changed row") << "delete"
+                                                << "update VLMCTYPEDOC set VTD_DESC_EN = 'Other' where VTD_SEQ = 7"
+                                                << changed + QStringLiteral(" หัวข้อเอกสารอังกฤษ");
+        QTest::newRow("sequence taken") << "add"
+                                        << "insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                                           "values (8, 'ก', 'A', 'ELSE')"
+                                        << "ลำดับ 8 มีข้อมูลแล้ว";
+        QTest::newRow("prefix taken, other case") << "add"
+                                                  << "insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
+                                                     "VTD_TITLENAME) values (9, 'ก', 'A', 'p8')"
+                                                  << "อักษรนำหน้าเอกสาร \"P8\" มีข้อมูลแล้ว";
+    }
+
+    void aChangeGoesOnlyOverTheRowAsRead()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, refusal);
+        Fixture f;
+        // A second change in the same save, which must not go alone.
+        f.appendRow(10);
+        f.list.post();
+        if (mine == u"title") {
+            f.goTo(7);
+            f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("เจ็ดใหม่"));
+            f.list.post();
+        } else if (mine == u"delete") {
+            f.goTo(7);
+            f.list.remove();
+        } else {
+            f.appendRow(8);
+            f.list.post();
+        }
+        const int pending = f.list.changeCount();
+        f.exec(theirs);
+        const QStringList afterTheirs = f.stored();
+        const QString error = outcome([&] { f.list.applyUpdates(); });
+        if (refusal.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY(f.stored().contains(QStringLiteral("7|เจ็ดใหม่|Seven|SEVENX")));
+            QCOMPARE(f.list.changeCount(), 0);
+            return;
+        }
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(f.stored(), afterTheirs); // nothing of the save, theirs intact
+        QCOMPARE(f.list.changeCount(), pending);
+    }
+
+    void aPrefixIsTakenWhateverItsLetterCase()
     {
         Fixture f;
+        f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("six"));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::prefixTakenText(QStringLiteral("six")));
+        f.list.cancel();
         f.goTo(7);
-        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("ใหม่"));
-        f.list.post();
-        f.exec(QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ = 7"));
-        QVERIFY(outcome([&] { f.list.applyUpdates(); }).contains(QStringLiteral("ไม่มีอยู่ในฐานข้อมูลแล้ว")));
-        QCOMPARE(f.list.changeCount(), 1);
+        f.list.setValue(DS::VTD_TITLENAME, QStringLiteral(" Six "));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::prefixTakenText(QStringLiteral(" Six ")));
+        // Its own prefix in another case is no clash.
+        f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("seven"));
+        QCOMPARE(outcome([&] { f.list.post(); }), QString());
     }
 
     // ---- the rules
@@ -687,7 +762,8 @@ private slots:
 
     void rowsThatAlreadyShareANumberCanStillBeEdited()
     {
-        Fixture f(kSixAndSeven
+        // Rows of a database made before sequences were kept unique.
+        Fixture f(QStringList{QStringLiteral("drop index VLMCTYPEDOC_SEQ_UNIQUE")} + kSixAndSeven
                   + QStringList{insertSql(QStringLiteral("7"), QStringLiteral("ซ้ำ"), QStringLiteral("Twin"),
                                           QStringLiteral("TWIN"))});
         f.goTo(7);

@@ -65,6 +65,22 @@ A database opened directly from its file can be open in only one program at a ti
         <source>พื้นที่ว่างที่ %1 เหลือ %2 KB ไม่พอสร้างฐานข้อมูลการตั้งค่า (ต้องการอย่างน้อย %3 KB): เพิ่มพื้นที่ว่างแล้วเปิดโปรแกรมใหม่</source>
         <translation>Only %2 KB are free at %1, not enough to create the configuration database (at least %3 KB are needed): free some space, then open the program again</translation>
     </message>
+    <message>
+        <source>ลำดับ %1 มีประเภทเอกสาร %2 แถว</source>
+        <translation>sequence %1 is held by %2 document types</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้า &quot;%1&quot; ใช้ในประเภทเอกสารลำดับ %2</source>
+        <translation>prefix &quot;%1&quot; is used by the document types of sequences %2</translation>
+    </message>
+    <message>
+        <source>แก้ไขรายการเหล่านี้ในแท็บอักษรนำหน้าชื่อเอกสารให้ไม่ซ้ำกัน แล้วเปิดโปรแกรมใหม่</source>
+        <translation>Mend these in the document prefix tab so that none is shared, then open the program again</translation>
+    </message>
+    <message>
+        <source>สร้างดัชนี %1 ไม่ได้: %2 (ฐานข้อมูลที่ใช้ผ่าน Firebird server: สั่ง configvelmic-setup-server อีกครั้งเพื่อสร้างดัชนีนี้)</source>
+        <translation>Cannot create index %1: %2 (a database shared through a Firebird server: run configvelmic-setup-server again to create it)</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionDefinitions</name>
@@ -231,14 +247,6 @@ Companies:
         <source>แก้ไขฟิลด์ &apos;VTD_KEY&apos; ไม่ได้</source>
         <translation>Field &apos;VTD_KEY&apos; cannot be modified</translation>
     </message>
-    <message>
-        <source>VLMCTYPEDOC: ฐานข้อมูลไม่ได้ส่งคีย์ของแถวใหม่กลับมา</source>
-        <translation>VLMCTYPEDOC: no key returned for a new row</translation>
-    </message>
-    <message>
-        <source>VLMCTYPEDOC: แถวที่มี VTD_KEY %1 ไม่มีอยู่ในฐานข้อมูลแล้ว</source>
-        <translation>VLMCTYPEDOC: the row with VTD_KEY %1 no longer exists in the database</translation>
-    </message>
 </context>
 <context>
     <name>DocTypeDelete</name>
@@ -333,6 +341,37 @@ Delete it anyway?</translation>
         <source>อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \ .. * ? หรืออักขระควบคุม</source>
         <translation>The document prefix leads the documents&apos; file names, so it must not hold / \ .. * ? or control characters</translation>
     </message>
+    <message>
+        <source>อักษรนำหน้าเอกสาร &quot;%1&quot; มีข้อมูลแล้ว</source>
+        <translation>Document prefix &quot;%1&quot; is already taken</translation>
+    </message>
+</context>
+<context>
+    <name>DocTypeWriter</name>
+    <message>
+        <source>ลำดับ</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>หัวข้อเอกสารภาษาไทย</source>
+        <translation>Title (Thai)</translation>
+    </message>
+    <message>
+        <source>หัวข้อเอกสารอังกฤษ</source>
+        <translation>Title (English)</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้าเอกสาร</source>
+        <translation>Prefix</translation>
+    </message>
+    <message>
+        <source>%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นเพิ่งใช้ลำดับ %2 หรืออักษรนำหน้า &quot;%3&quot; ไปแล้ว จึงยังไม่ได้บันทึกสิ่งใด</source>
+        <translation>%1: another administrator or program has just taken sequence %2 or prefix &quot;%3&quot;; nothing was saved</translation>
+    </message>
+    <message>
+        <source>VLMCTYPEDOC: ฐานข้อมูลไม่ได้ส่งคีย์ของแถวใหม่กลับมา</source>
+        <translation>VLMCTYPEDOC: no key returned for a new row</translation>
+    </message>
 </context>
 <context>
     <name>FirebirdLock</name>
@@ -418,6 +457,10 @@ Delete it anyway?</translation>
     <message>
         <source>ลิงค์เข้าเว็บลา</source>
         <translation>Leave web link</translation>
+    </message>
+    <message>
+        <source>ฐานข้อมูลเงินเดือน</source>
+        <translation>Payroll databases</translation>
     </message>
 </context>
 <context>
@@ -790,6 +833,51 @@ The latest values are shown: check them and do it again</translation>
     </message>
 </context>
 <context>
+    <name>SaveConflict</name>
+    <message>
+        <source>ฐานข้อมูลลำดับที่ %1</source>
+        <translation>Slot %1</translation>
+    </message>
+    <message>
+        <source>ประเภทเอกสารที่ไม่มีลำดับ</source>
+        <translation>A document type without a sequence</translation>
+    </message>
+    <message>
+        <source>ประเภทเอกสารลำดับ %1</source>
+        <translation>Document type %1</translation>
+    </message>
+    <message>
+        <source>(ว่าง)</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นเปลี่ยน %2 ไปแล้วในระหว่างนี้ ค่าตอนนี้คือ %3 จึงยังไม่ได้บันทึกสิ่งใด</source>
+        <translation>%1: another administrator or program changed %2 meanwhile; it is now %3. Nothing was saved</translation>
+    </message>
+    <message>
+        <source>%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นลบรายการนี้ไปแล้วในระหว่างนี้ จึงยังไม่ได้บันทึกสิ่งใด</source>
+        <translation>%1: another administrator or program deleted it meanwhile; nothing was saved</translation>
+    </message>
+    <message>
+        <source>%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นเพิ่มรายการนี้ไปแล้วในระหว่างนี้ จึงยังไม่ได้บันทึกสิ่งใด</source>
+        <translation>%1: another administrator or program added it meanwhile; nothing was saved</translation>
+    </message>
+    <message>
+        <source>โหลดค่าที่บันทึกอยู่ตอนนี้มาแสดงแทนหรือไม่ ค่าที่ยังไม่ได้บันทึกในแท็บนี้จะหายไป
+(เลือก ไม่ใช่ เพื่อเก็บค่าที่แก้ไว้ แล้วแก้ต่อหรือบันทึกอีกครั้ง)</source>
+        <translation>Show the values stored now instead? The unsaved values of this tab will be lost.
+(Choose No to keep your values, then edit them further or save again.)</translation>
+    </message>
+    <message>
+        <source>%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นกำลังแก้ไขหรือเพิ่งแก้ไขรายการนี้ จึงยังไม่ได้บันทึกสิ่งใด</source>
+        <translation>%1: another administrator or program is changing it or has just changed it; nothing was saved</translation>
+    </message>
+    <message>
+        <source>(ฐานข้อมูลแจ้งว่า: %1)</source>
+        <translation>(the database says: %1)</translation>
+    </message>
+</context>
+<context>
     <name>velmic::ConnectionTestPanel</name>
     <message>
         <source>กำลังเชื่อมต่อ...</source>
@@ -995,10 +1083,6 @@ The latest values are shown: check them and do it again</translation>
         <translation>Number of databases</translation>
     </message>
     <message>
-        <source>ฐานข้อมูลเงินเดือน</source>
-        <translation>Payroll database</translation>
-    </message>
-    <message>
         <source>แก้ไขรายการฐานข้อมูลเงินเดือน</source>
         <translation>Edit the list of payroll databases</translation>
     </message>
@@ -1021,6 +1105,14 @@ The latest values are shown: check them and do it again</translation>
     <message>
         <source>บันทึกเรียบร้อย</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>ฐานข้อมูลการตั้งค่ายังไม่ได้ป้องกันลำดับหรืออักษรนำหน้าเอกสารซ้ำกัน:
+
+%1</source>
+        <translation>The configuration database does not yet keep document types&apos; sequences and prefixes unique:
+
+%1</translation>
     </message>
 </context>
 </TS>

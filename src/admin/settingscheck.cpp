@@ -125,7 +125,11 @@ void checkDocTypes(DbConnection &conn, Report &r)
         throwSqlError(q.lastError());
     std::map<int, int> seen;
     std::map<int, std::array<QString, 3>> standard;
+    std::map<QString, QStringList> prefixes; // case-folded -> sequences
     while (q.next()) {
+        if (!q.value(3).isNull() && !trimCtl(q.value(3).toString()).isEmpty())
+            prefixes[q.value(3).toString().trimmed().toCaseFolded()]
+                << (q.value(0).isNull() ? QStringLiteral("(none)") : q.value(0).toString());
         const int seq = q.value(0).toInt();
         const QString place = QStringLiteral("document type %1").arg(q.value(0).isNull() ? QStringLiteral("(none)")
                                                                                          : QString::number(seq));
@@ -139,6 +143,17 @@ void checkDocTypes(DbConnection &conn, Report &r)
         if (DocTypeEditor::isStandard(seq) && !standard.count(seq))
             standard[seq] = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
     }
+    for (const auto &[prefix, seqs] : prefixes)
+        if (seqs.size() > 1)
+            r.error(QStringLiteral("document type %1").arg(seqs.first()),
+                    QStringLiteral("the prefix \"%1\" is used by more than one type (sequences %2)")
+                        .arg(prefix, seqs.join(QStringLiteral(", "))));
+    for (const QString &index : missingUniqueIndexes(conn))
+        r.warning(QStringLiteral("configuration database"),
+                  QStringLiteral("index %1 is missing, so the database does not keep document types' sequences and "
+                                 "prefixes unique (the window creates it at its start when no two types share one; "
+                                 "a database on a server: run configvelmic-setup-server again)")
+                      .arg(index));
     for (const StandardDocType &t : standardDocTypes()) {
         auto it = standard.find(t.seq);
         const QString place = QStringLiteral("document type %1").arg(t.seq);
@@ -147,6 +162,38 @@ void checkDocTypes(DbConnection &conn, Report &r)
         else if (it->second != std::array<QString, 3>{t.titleTh, t.titleEn, t.prefix})
             r.error(place, QStringLiteral("a standard type was changed"));
     }
+}
+
+// Each right the tool needs, tried with a statement that touches no row,
+// in a transaction that is rolled back: the engine checks the right all the
+// same, and the login's rights through roles and PUBLIC count as they will.
+void checkRights(DbConnection &conn, const QString &table, const QString &column, Report &r)
+{
+    const std::pair<const char *, QString> rights[] = {
+        {"SELECT", QStringLiteral("select 1 from %1 where 1 = 0").arg(table)},
+        {"INSERT", QStringLiteral("insert into %1 (%2) select null from rdb$database where 1 = 0").arg(table, column)},
+        {"UPDATE", QStringLiteral("update %1 set %2 = %2 where 1 = 0").arg(table, column)},
+        {"DELETE", QStringLiteral("delete from %1 where 1 = 0").arg(table)},
+    };
+    QSqlDatabase db = conn.db();
+    if (!db.transaction())
+        throwSqlError(db.lastError());
+    QStringList missing;
+    QString reason;
+    for (const auto &[right, sql] : rights) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            missing << QLatin1String(right);
+            reason = q.lastError().databaseText().simplified();
+        }
+    }
+    db.rollback();
+    if (!missing.isEmpty())
+        r.error(QStringLiteral("configuration database"),
+                QStringLiteral("the login %1 lacks %2 on %3, which the tool needs (%4)")
+                    .arg(conn.param(QStringLiteral("User_Name")).isEmpty() ? QStringLiteral("used")
+                                                                           : conn.param(QStringLiteral("User_Name")),
+                         missing.join(QStringLiteral(", ")), table, reason));
 }
 
 void checkSlots(const AppContext &ctx, DbConnection &conn, int count, const CheckLimits &limits, Report &r)
@@ -227,7 +274,7 @@ QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
     ConfigDatabase configDb(ctx, QStringLiteral("check"));
     const QString place = QStringLiteral("configuration database");
     try {
-        configDb.openForReading();
+        configDb.openForReading(limits.slotTimeoutMs);
     } catch (const Error &e) {
         r.error(place, e.message());
         return r.findings;
@@ -240,6 +287,10 @@ QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
             r.error(place, QStringLiteral("table VELMICCONFIG is missing"));
         if (!types)
             r.error(place, QStringLiteral("table VLMCTYPEDOC is missing"));
+        if (settings)
+            checkRights(conn, QStringLiteral("VELMICCONFIG"), QStringLiteral("VMC_DBNAME"), r);
+        if (types)
+            checkRights(conn, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("VTD_DESC_TH"), r);
         if (types)
             checkDocTypes(conn, r);
         if (settings)

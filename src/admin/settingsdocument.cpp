@@ -1,5 +1,6 @@
 #include "admin/settingsdocument.h"
 #include "configdb/doctypeeditor.h"
+#include "configdb/doctypewriter.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -47,7 +48,7 @@ struct Settings {
 
 QString iniPath(const AppContext &ctx) { return ctx.path(QStringLiteral("velmic.ini")); }
 
-QString nullToEmpty(const QVariant &v) { return v.isNull() ? QString(QStringLiteral("")) : v.toString(); }
+QString nullAsNull(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
 QList<DocType> storedDocTypes(DbConnection &conn)
 {
@@ -58,8 +59,10 @@ QList<DocType> storedDocTypes(DbConnection &conn)
         throwSqlError(q.lastError());
     QList<DocType> types;
     while (q.next())
-        types.append({q.value(0).toInt(), q.value(1).toInt(), nullToEmpty(q.value(2)), nullToEmpty(q.value(3)),
-                      nullToEmpty(q.value(4))});
+        // A NULL stays a null text, so that a change is made only over the
+        // row as it reads (a null text equals an empty one everywhere else).
+        types.append({q.value(0).toInt(), q.value(1).toInt(), nullAsNull(q.value(2)), nullAsNull(q.value(3)),
+                      nullAsNull(q.value(4))});
     return types;
 }
 
@@ -151,20 +154,24 @@ QString numberText(const QJsonValue &v)
     return v.toString();
 }
 
+// A type as a row of the table holds it; texts as read (a NULL stays NULL).
+DocTypeDataset::Values docTypeValues(const DocType *t)
+{
+    DocTypeDataset::Values v;
+    if (t) {
+        v[DocTypeDataset::VTD_KEY] = t->key;
+        v[DocTypeDataset::VTD_SEQ] = t->seq;
+        auto text = [](const QString &x) { return x.isNull() ? QVariant() : QVariant(x); };
+        v[DocTypeDataset::VTD_DESC_TH] = text(t->titleTh);
+        v[DocTypeDataset::VTD_DESC_EN] = text(t->titleEn);
+        v[DocTypeDataset::VTD_TITLENAME] = text(t->prefix);
+    }
+    return v;
+}
+
 QList<Change> docTypeChanges(const DocType *before, const DocType *after)
 {
-    auto values = [](const DocType *t) {
-        DocTypeDataset::Values v;
-        if (t) {
-            v[DocTypeDataset::VTD_KEY] = t->key;
-            v[DocTypeDataset::VTD_SEQ] = t->seq;
-            v[DocTypeDataset::VTD_DESC_TH] = t->titleTh;
-            v[DocTypeDataset::VTD_DESC_EN] = t->titleEn;
-            v[DocTypeDataset::VTD_TITLENAME] = t->prefix;
-        }
-        return v;
-    };
-    const DocTypeDataset::Values was = values(before), now = values(after);
+    const DocTypeDataset::Values was = docTypeValues(before), now = docTypeValues(after);
     return DocTypeDataset::rowChanges(before ? &was : nullptr, after ? &now : nullptr);
 }
 
@@ -226,6 +233,11 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             continue;
         }
         seqs.insert(t.seq);
+        if (std::any_of(s.docTypes.cbegin(), s.docTypes.cend(),
+                        [&](const DocType &o) { return DocTypeEditor::samePrefix(o.prefix, t.prefix); })) {
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeEditor::prefixTakenText(t.prefix));
+            continue;
+        }
         const QString place = QStringLiteral("document type %1").arg(t.seq);
         refuseWidth(place, QStringLiteral("titleTh"), t.titleTh, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_TH), refusals);
         refuseWidth(place, QStringLiteral("titleEn"), t.titleEn, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_EN), refusals);
@@ -549,32 +561,24 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
             if (!db.transaction())
                 throwSqlError(db.lastError());
             try {
+                // Each change only over what this import computed it from:
+                // another writer's change meanwhile refuses the whole import.
                 SlotSettings rows(conn);
                 for (const auto &[slot, c] : wanted.slotRows) {
                     auto it = now.slotRows.find(slot);
-                    if (it == now.slotRows.end() || slotChanges(slot, &it->second, &c).size() > 0)
-                        rows.save(slot, c);
+                    rows.save(slot, c, it != now.slotRows.end() ? std::optional(it->second) : std::nullopt);
                 }
-                rows.deleteSlotsAbove(numbers.slotCount);
-                auto run = [&](const QString &sql, const QVariantList &values) {
-                    QSqlQuery q(db);
-                    if (!q.prepare(sql))
-                        throwSqlError(q.lastError());
-                    for (const QVariant &v : values)
-                        q.addBindValue(v);
-                    if (!q.exec())
-                        throwSqlError(q.lastError());
-                };
+                rows.deleteSlotsAbove(numbers.slotCount, &now.slotRows);
+                DocTypeWriter writer(db);
                 for (const DocType &t : std::as_const(removed))
-                    run(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"), {t.key});
-                for (const auto &[was, becomes] : std::as_const(updated))
-                    run(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_TH = ?, VTD_DESC_EN = ?, VTD_TITLENAME = ? "
-                                       "where VTD_KEY = ?"),
-                        {becomes.titleTh, becomes.titleEn, becomes.prefix, was.key});
+                    writer.remove(docTypeValues(&t));
+                for (const auto &[was, becomes] : std::as_const(updated)) {
+                    DocType after = becomes;
+                    after.key = was.key;
+                    writer.update(docTypeValues(&was), docTypeValues(&after));
+                }
                 for (const DocType &t : std::as_const(added))
-                    run(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
-                                       "values (?, ?, ?, ?)"),
-                        {t.seq, t.titleTh, t.titleEn, t.prefix});
+                    writer.insert(docTypeValues(&t));
                 recordChanges(typeChanges);
                 if (!db.commit())
                     throwSqlError(db.lastError());

@@ -1,4 +1,5 @@
 #include "app/settingswindow.h"
+#include "configdb/saveconflict.h"
 #include "app/definitionsdialog.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
@@ -157,7 +158,7 @@ void SettingsWindow::buildGeneralTab()
     numeric(slotCountEdit, QStringLiteral("0"));
     slotLabel = label("slotLabel", slotCaption(), 96);
     slotList = list("slotList", 92, 57);
-    payrollDbLabel = label("payrollDbLabel", tr("ฐานข้อมูลเงินเดือน"), 121);
+    payrollDbLabel = label("payrollDbLabel", payrollDbCaption(), 121);
     payrollDbList = list("payrollDbList", 118, 201);
     // In the free space of the list's row, as "..." stands beside its field below.
     payrollDbsButton = new QPushButton(QStringLiteral("..."), page);
@@ -282,6 +283,9 @@ void SettingsWindow::startUp()
     payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
     fillGeneralTab();
     m_configDb.seedStandardDocTypes();
+    if (!m_configDb.uniquenessProblems().isEmpty())
+        m_dialogs.showError(tr("ฐานข้อมูลการตั้งค่ายังไม่ได้ป้องกันลำดับหรืออักษรนำหน้าเอกสารซ้ำกัน:\n\n%1")
+                                .arg(m_configDb.uniquenessProblems().join(u'\n')));
     docTypeTab->openList();
     rules.activateRules();
 }
@@ -342,7 +346,13 @@ void SettingsWindow::fillGeneralTab()
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     docFolderList->addEntries(folders);
+    showProgramSettings();
+}
+
+void SettingsWindow::showProgramSettings()
+{
     const ProgramSettings s = programSettings().read();
+    m_asShown.program = s;
     setProgramText(failedLoginLimitEdit, s.countLogin);
     setProgramText(portEdit, QString::number(s.port));
     setProgramText(slotCountEdit, QString::number(s.slotCount));
@@ -380,7 +390,7 @@ void SettingsWindow::applySlotCount()
     const int stored = programSettings().readSlotCount();
     const int n = strictToInt(slotCountEdit->text());
     if (n < stored)
-        SlotSettings(configDb()).deleteSlotsAbove(n);
+        runInTransaction(configDb(), [&] { SlotSettings(configDb()).deleteSlotsAbove(n); });
     fillSlotList(n);
 }
 
@@ -390,6 +400,8 @@ void SettingsWindow::loadSlot()
         return;
     const int slot = strictToInt(slotList->itemText(slotList->currentIndex()));
     const std::optional<SiteConfig> row = SlotSettings(configDb()).load(slot);
+    m_shownSlot = slot;
+    m_asShown.slotRow = row;
     const SiteConfig c = row.value_or(SiteConfig{});
     setProgramText(displayNameThEdit, c.displayName);
     setProgramText(displayNameEnEdit, c.displayNameEn);
@@ -454,13 +466,38 @@ void SettingsWindow::saveGeneralTab()
     in.slot = in.slotChosen ? slotList->itemText(slotList->currentIndex()) : QString();
     in.dbName = in.payrollChosen ? payrollDbList->itemText(payrollDbList->currentIndex()) : QString();
     in.linkWebLeave = leaveLinkEdit->text();
-    if (const auto failure = saveGeneralSettings(m_ctx, configDb(), in)) {
-        m_dialogs.showMessage(failure->message);
-        if (failure->focusCountLogin)
-            failedLoginLimitEdit->setFocus();
+    // What this save changes is decided on what the tab showed; a slot picked
+    // by typing shows its row once it is loaded.
+    GeneralAsShown shown = m_asShown;
+    if (in.slotChosen && strictToInt(in.slot) != m_shownSlot)
+        shown.slotRow = SlotSettings(configDb()).load(strictToInt(in.slot));
+    try {
+        if (const auto failure = saveGeneralSettings(m_ctx, configDb(), in, shown)) {
+            m_dialogs.showMessage(failure->message);
+            if (failure->focusCountLogin)
+                failedLoginLimitEdit->setFocus();
+            return;
+        }
+    } catch (const SaveConflict &e) {
+        offerReload(e.message(), [this] {
+            showProgramSettings();
+            loadSlot();
+        });
         return;
     }
+    m_asShown.program = programSettings().read();
+    m_shownSlot = strictToInt(in.slot);
+    m_asShown.slotRow = SiteConfig{in.dbName,    in.displayName, in.displayNameEn, in.positionDoc,
+                                 in.shortName, in.pathImg,     in.linkWebLeave};
     m_dialogs.showMessage(tr("บันทึกเรียบร้อย"));
+}
+
+void SettingsWindow::offerReload(const QString &conflict, const std::function<void()> &reload)
+{
+    if (m_dialogs.messageBox(conflict + QStringLiteral("\n\n") + reloadAfterConflictText(), tr("ตั้งค่าโปรแกรม"),
+                             mb::IconWarning | mb::YesNo)
+        == answer::Yes)
+        reload();
 }
 
 void SettingsWindow::choosePictureFolder()

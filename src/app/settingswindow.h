@@ -1,5 +1,6 @@
 #pragma once
 #include "configdb/configdb.h"
+#include "configdb/generalsave.h"
 #include "configdb/dbconnection.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
@@ -88,6 +89,11 @@ private:
     void mayClose(bool &canClose);
     void shutDown();
     void fillGeneralTab();
+    // velmic.ini's values into the tab, as they are now.
+    void showProgramSettings();
+    // Shows a conflict and offers to show what is stored now instead of the
+    // tab's unsaved values (reload).
+    void offerReload(const QString &conflict, const std::function<void()> &reload);
     ProgramSettingsFile programSettings() const;
     void fillSlotList(int count);
     void refillPayrollDbList();
@@ -106,6 +112,9 @@ private:
     bool m_programSetsText = false;
     bool m_countPending = false;   // a typed slot count not yet acted on
     bool m_payrollPending = false; // a typed payroll database name not yet acted on
+    // What the general tab shows, which its save changes only over.
+    GeneralAsShown m_asShown;
+    int m_shownSlot = 0;
     QString m_lastFolder;        // the folder dialog's next starting point
 };
 

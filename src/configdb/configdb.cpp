@@ -72,6 +72,15 @@ void createMissingTables(DbConnection &conn, const AppContext &ctx)
     ensureTable(conn, ctx, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
 }
 
+// The indexes that keep sequences and prefixes unique, as the setup script
+// of a server creates them too. Prefixes lead the published files' names,
+// which the service may compare without letter case.
+const std::pair<const char *, const char *> kUniqueIndexes[] = {
+    {"VLMCTYPEDOC_SEQ_UNIQUE", "create unique index VLMCTYPEDOC_SEQ_UNIQUE on VLMCTYPEDOC (VTD_SEQ)"},
+    {"VLMCTYPEDOC_PREFIX_UNIQUE",
+     "create unique index VLMCTYPEDOC_PREFIX_UNIQUE on VLMCTYPEDOC computed by (upper(VTD_TITLENAME))"},
+};
+
 bool docTypeTableIsEmpty(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -158,7 +167,8 @@ struct ServerProbe {
 // Connects with params on a worker thread and waits for the answer while the
 // calling thread's window stays responsive (through dialogs, when given).
 // Returns why the connection cannot be used; empty when the server let us in.
-QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, const QString &server)
+QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, const QString &server,
+                            int timeoutMs = ConfigDatabase::ServerAnswerTimeoutMs)
 {
     static std::atomic<quint64> counter{0};
     auto probe = std::make_shared<ServerProbe>();
@@ -186,7 +196,7 @@ QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, co
             probe->changed.notify_all();
         });
         std::unique_lock lock(probe->mutex);
-        probe->changed.wait_for(lock, std::chrono::milliseconds(ConfigDatabase::ServerAnswerTimeoutMs),
+        probe->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                 [&] { return probe->answered || probe->cancelled; });
     };
     auto cancel = [probe] {
@@ -210,10 +220,70 @@ QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, co
     return Text::tr("เซิร์ฟเวอร์ฐานข้อมูล \"%1\" ไม่ตอบภายใน %2 วินาที: ตรวจสอบว่า Firebird server ทำงานอยู่ "
                     "เปิดรับการเชื่อมต่อจากเครื่องนี้ และค่า Server ในส่วน [VLMCWEB] ของไฟล์การเชื่อมต่อถูกต้อง")
         .arg(server)
-        .arg(ConfigDatabase::ServerAnswerTimeoutMs / 1000);
+        .arg(QString::number(timeoutMs / 1000.0));
 }
 
 } // namespace
+
+QStringList missingUniqueIndexes(DbConnection &conn)
+{
+    QStringList missing;
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'")))
+        throwSqlError(q.lastError());
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString();
+    for (const auto &[name, sql] : kUniqueIndexes)
+        if (!present.contains(QLatin1String(name)))
+            missing << QLatin1String(name);
+    return missing;
+}
+
+QStringList duplicateDocTypes(DbConnection &conn)
+{
+    QStringList found;
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select VTD_SEQ, count(*) from VLMCTYPEDOC where VTD_SEQ is not null "
+                               "group by VTD_SEQ having count(*) > 1 order by VTD_SEQ")))
+        throwSqlError(q.lastError());
+    while (q.next())
+        found << Text::tr("ลำดับ %1 มีประเภทเอกสาร %2 แถว").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+    if (!q.exec(QStringLiteral("select min(VTD_TITLENAME), list(coalesce(VTD_SEQ, '-'), ', ') from VLMCTYPEDOC "
+                               "where VTD_TITLENAME is not null group by upper(VTD_TITLENAME) "
+                               "having count(*) > 1 order by 1")))
+        throwSqlError(q.lastError());
+    while (q.next())
+        found << Text::tr("อักษรนำหน้า \"%1\" ใช้ในประเภทเอกสารลำดับ %2").arg(q.value(0).toString(), q.value(1).toString());
+    return found;
+}
+
+QStringList ensureUniqueDocTypes(DbConnection &conn)
+{
+    const QStringList missing = missingUniqueIndexes(conn);
+    if (missing.isEmpty())
+        return {};
+    const QStringList duplicates = duplicateDocTypes(conn);
+    if (!duplicates.isEmpty()) {
+        QStringList problems = duplicates;
+        problems << Text::tr("แก้ไขรายการเหล่านี้ในแท็บอักษรนำหน้าชื่อเอกสารให้ไม่ซ้ำกัน แล้วเปิดโปรแกรมใหม่");
+        return problems;
+    }
+    for (const auto &[name, sql] : kUniqueIndexes) {
+        if (!missing.contains(QLatin1String(name)))
+            continue;
+        QSqlQuery q(conn.db());
+        // A login that may only change rows (a server's) cannot: its set-up
+        // script creates them as the database's owner.
+        if (!q.exec(QLatin1String(sql)))
+            return {Text::tr("สร้างดัชนี %1 ไม่ได้: %2 (ฐานข้อมูลที่ใช้ผ่าน Firebird server: "
+                             "สั่ง configvelmic-setup-server อีกครั้งเพื่อสร้างดัชนีนี้)")
+                        .arg(QLatin1String(name), q.lastError().databaseText().simplified())};
+    }
+    return {};
+}
 
 ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionName)
     : m_ctx(ctx), m_conn(connectionName), m_buildConnectionName(connectionName + QStringLiteral("_build"))
@@ -264,13 +334,13 @@ const QList<StandardDocType> &standardDocTypes()
     return types;
 }
 
-void ConfigDatabase::openForReading()
+void ConfigDatabase::openForReading(int serverTimeoutMs)
 {
     const ConfigDbLocation where = readConfigDbLocation(m_ctx.connDefsPath);
     m_conn.disconnect();
     if (where.throughServer()) {
         m_conn.setParams(configDbParams(where.database, where.login, where.server));
-        const QString failure = connectInBackground(m_conn.params(), nullptr, where.server);
+        const QString failure = connectInBackground(m_conn.params(), nullptr, where.server, serverTimeoutMs);
         if (!failure.isEmpty())
             throw Error(failure);
     } else {
@@ -359,6 +429,7 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
             conn.setParams(configDbParams(building, login));
             conn.connect();
             createMissingTables(conn, m_ctx);
+            ensureUniqueDocTypes(conn);
             insertStandardDocTypes(conn.db());
             // Embedded Firebird: this process holds the file until the
             // connection is closed and removed (the destructor removes it).
@@ -386,6 +457,12 @@ void ConfigDatabase::ensureTables()
         }
     }
     createMissingTables(m_conn, m_ctx);
+    m_uniquenessProblems.clear();
+    try {
+        m_uniquenessProblems = ensureUniqueDocTypes(m_conn);
+    } catch (const Error &e) {
+        m_uniquenessProblems << e.message();
+    }
 }
 
 void ConfigDatabase::seedStandardDocTypes()

@@ -2,6 +2,7 @@
 #include "configdb/dbconnection.h"
 #include "core/appcontext.h"
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace velmic {
@@ -48,14 +49,19 @@ public:
     // Connects to the database as it is, for commands that only read it or
     // change rows: nothing is built, created or registered. Raises Error when
     // the file is missing or the connect fails (a server: within
-    // ServerAnswerTimeoutMs).
-    void openForReading();
+    // serverTimeoutMs).
+    void openForReading(int serverTimeoutMs = ServerAnswerTimeoutMs);
     // Why the last open() could not register the database in the definitions
     // file (the service cannot find it then); empty when it did, or when it
     // did not connect.
     const QString &registrationFailure() const { return m_registrationFailure; }
-    // Runs each table's creation script when the catalogue lacks the table.
+    // Runs each table's creation script when the catalogue lacks the table,
+    // and creates the indexes that keep document types' sequences and
+    // prefixes unique when they are missing and the rows allow it.
     void ensureTables();
+    // Why those indexes are missing after ensureTables(): the rows that share
+    // a sequence or prefix, or the database's refusal; empty when they are there.
+    const QStringList &uniquenessProblems() const { return m_uniquenessProblems; }
     // Inserts the five standard document types into an empty document-type
     // table, in one transaction: all five or none. A failure is rolled back
     // and dropped; the table stays empty, so the next start tries again.
@@ -78,6 +84,16 @@ private:
     // Why the last open() could not build the missing file; empty otherwise.
     QString m_buildFailure;
     QString m_registrationFailure;
+    QStringList m_uniquenessProblems;
 };
+
+// The document types that share a sequence, or a prefix with letter case
+// ignored, one line each; empty when none do.
+QStringList duplicateDocTypes(DbConnection &conn);
+// The unique indexes of the document types that the database lacks.
+QStringList missingUniqueIndexes(DbConnection &conn);
+// Creates those that are missing when no rows share a value; returns why
+// they could not be (the duplicates, or the database's refusal).
+QStringList ensureUniqueDocTypes(DbConnection &conn);
 
 } // namespace velmic

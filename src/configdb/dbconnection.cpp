@@ -194,6 +194,21 @@ QSqlDatabase DbConnection::db()
     return QSqlDatabase::database(m_name, false);
 }
 
+void runInTransaction(DbConnection &conn, const std::function<void()> &work)
+{
+    QSqlDatabase db = conn.db();
+    if (!db.transaction())
+        throwSqlError(db.lastError());
+    try {
+        work();
+        if (!db.commit())
+            throwSqlError(db.lastError());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName)
 {
     ConnectionParams params = readConnectionDef(defsPath, defName);

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velmic {
 
@@ -62,6 +63,10 @@ QString buildOdbcConnectionString(const ConnectionParams &params, const QString 
 // connects it. A failure to connect is dropped: conn then stays disconnected
 // with the definition's parameters, and its next use reports the failure.
 void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName);
+
+// Runs work in one transaction of conn: committed when it returns, rolled
+// back when it raises (and the exception goes on).
+void runInTransaction(DbConnection &conn, const std::function<void()> &work);
 
 // Raises Error with the database's own message.
 [[noreturn]] void throwSqlError(const QSqlError &e, const QString &context = {});

@@ -1,4 +1,5 @@
 #include "configdb/doctypedataset.h"
+#include "configdb/doctypewriter.h"
 #include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -30,12 +31,6 @@ bool seqLess(const QVariant &a, const QVariant &b)
     if (!a.isValid())
         return true;
     return a.toInt() < b.toInt();
-}
-
-QVariant boundValue(const QVariant &v, QMetaType type)
-{
-    // A typed null, so that the driver binds NULL of the column's kind.
-    return v.isValid() ? v : QVariant(type);
 }
 
 } // namespace
@@ -125,6 +120,7 @@ void DocTypeDataset::open()
                 else
                     r.values[f] = v.toString();
             }
+            r.original = r.values;
             rows.append(std::move(r));
         }
     }
@@ -487,27 +483,6 @@ int DocTypeDataset::changeCount() const
     return m_changedRows + int(m_deleted.size());
 }
 
-// The rows as the database holds them, by VTD_KEY, read inside the save's
-// transaction so that the record of the save shows what it replaced; none
-// when the save only inserts.
-QHash<int, DocTypeDataset::Values> DocTypeDataset::storedRows(bool insertsOnly) const
-{
-    QHash<int, Values> rows;
-    if (insertsOnly)
-        return rows;
-    QSqlQuery q(m_conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select VTD_KEY, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC")))
-        throwSqlError(q.lastError());
-    while (q.next()) {
-        Values v;
-        for (int f = VTD_KEY; f <= VTD_TITLENAME; ++f)
-            v[f] = q.value(f);
-        rows.insert(v[VTD_KEY].toInt(), v);
-    }
-    return rows;
-}
-
 QList<Change> DocTypeDataset::rowChanges(const Values *before, const Values *after)
 {
     static const char *const names[] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN", "VTD_TITLENAME"};
@@ -549,84 +524,35 @@ void DocTypeDataset::applyUpdates()
     // The database sees the changes in the order they were made.
     std::sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) { return a.stamp < b.stamp; });
 
-    const QMetaType intType = QMetaType::fromType<int>();
-    const QMetaType textType = QMetaType::fromType<QString>();
-    QSqlDatabase db = m_conn.db();
-    if (!db.transaction())
-        throwSqlError(db.lastError());
     QHash<quint64, int> newKeys;
     QList<Change> changes;
-    try {
-        const QHash<int, Values> stored = storedRows(std::all_of(steps.cbegin(), steps.cend(), [](const Step &s) {
-            return s.kind == Kind::Insert;
-        }));
-        // Each kind of statement is prepared once, at its first use.
-        std::array<std::optional<QSqlQuery>, 3> prepared;
-        const auto statement = [&](Kind kind) -> QSqlQuery & {
-            std::optional<QSqlQuery> &q = prepared[int(kind)];
-            if (q)
-                return *q;
-            q.emplace(db);
-            bool ok = false;
-            switch (kind) {
+    runInTransaction(m_conn, [&] {
+        DocTypeWriter writer(m_conn.db());
+        for (const Step &s : steps) {
+            const Row &r = *s.row;
+            switch (s.kind) {
             case Kind::Insert:
-                ok = q->prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
-                                               "VTD_TITLENAME) values (?, ?, ?, ?) returning VTD_KEY"));
+                newKeys.insert(r.uid, writer.insert(r.values));
+                changes += rowChanges(nullptr, &r.values);
                 break;
             case Kind::Update:
-                ok = q->prepare(QStringLiteral("update VLMCTYPEDOC set VTD_SEQ = ?, VTD_DESC_TH = ?, VTD_DESC_EN = ?, "
-                                               "VTD_TITLENAME = ? where VTD_KEY = ?"));
+                if (writer.update(r.original, r.values))
+                    changes += rowChanges(&r.original, &r.values);
                 break;
             case Kind::Delete:
-                ok = q->prepare(QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ?"));
+                writer.remove(r.original);
+                changes += rowChanges(&r.original, nullptr);
                 break;
             }
-            if (!ok)
-                throwSqlError(q->lastError());
-            return *q;
-        };
-        for (const Step &s : steps) {
-            // Each statement is finished before the commit: the driver keeps an
-            // open INSERT ... RETURNING outside the transaction's reach.
-            QSqlQuery &q = statement(s.kind);
-            const Values &v = s.row->values;
-            if (s.kind != Kind::Delete) {
-                q.addBindValue(boundValue(v[VTD_SEQ], intType));
-                q.addBindValue(boundValue(v[VTD_DESC_TH], textType));
-                q.addBindValue(boundValue(v[VTD_DESC_EN], textType));
-                q.addBindValue(boundValue(v[VTD_TITLENAME], textType));
-            }
-            if (s.kind != Kind::Insert)
-                q.addBindValue(boundValue(v[VTD_KEY], intType));
-            if (!q.exec())
-                throwSqlError(q.lastError());
-            if (s.kind == Kind::Insert) {
-                if (!q.next())
-                    throwSqlError(q.lastError(), Text::tr("VLMCTYPEDOC: ฐานข้อมูลไม่ได้ส่งคีย์ของแถวใหม่กลับมา"));
-                newKeys.insert(s.row->uid, q.value(0).toInt());
-            } else if (s.kind == Kind::Update && q.numRowsAffected() == 0) {
-                // Someone else removed the row meanwhile; saving over it would
-                // silently lose the administrator's change.
-                throw Error(Text::tr("VLMCTYPEDOC: แถวที่มี VTD_KEY %1 ไม่มีอยู่ในฐานข้อมูลแล้ว")
-                                .arg(v[VTD_KEY].toInt()));
-            }
-            q.finish();
-            const auto found = stored.constFind(v[VTD_KEY].toInt());
-            const Values *before = s.kind == Kind::Insert || found == stored.cend() ? nullptr : &*found;
-            changes += rowChanges(before, s.kind == Kind::Delete ? nullptr : &v);
         }
-        if (!db.commit())
-            throwSqlError(db.lastError());
-        recordChanges(changes);
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
+    recordChanges(changes);
 
     // Committed: the change log is done with.
     for (Row &r : m_rows) {
         if (r.status == Status::Inserted)
             r.values[VTD_KEY] = newKeys.value(r.uid);
+        r.original = r.values;
         r.status = Status::Unchanged;
         r.stamp = 0;
     }

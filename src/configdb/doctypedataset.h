@@ -18,6 +18,7 @@ struct Row {
     using Values = std::array<QVariant, 5>;
     quint64 uid = 0;
     Values values;
+    Values original; // as the database held it when read (or last saved)
     RowStatus status = RowStatus::Unchanged;
     quint64 stamp = 0; // place of its first change in the change log
 };
@@ -116,9 +117,11 @@ public:
     // Posted inserts and changes and deletions not yet applied.
     int changeCount() const;
     bool hasChanges() const { return changeCount() > 0; }
-    // Applies the whole change log in one transaction. When the database
-    // refuses any row, everything is rolled back, the change log stays as it
-    // was and Error carries the database's message. New rows get their keys.
+    // Applies the whole change log in one transaction, each change only over
+    // the row as it was read (see DocTypeWriter). When the database refuses
+    // any row, or another administrator or program changed one meanwhile
+    // (SaveConflict), everything is rolled back, the change log stays as it
+    // was and Error carries the reason. New rows get their keys.
     void applyUpdates();
 
     // The rules consulted around each change (none: every change goes).
@@ -156,7 +159,6 @@ private:
     // Puts the row at index i where its sequence belongs; returns its index.
     int reposition(int i);
     static QVariant normalized(int field, const QVariant &v);
-    QHash<int, Values> storedRows(bool insertsOnly) const;
 
     DbConnection &m_conn;
     DocTypeRules *m_rules = nullptr;

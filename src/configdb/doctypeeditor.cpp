@@ -1,4 +1,5 @@
 #include "configdb/doctypeeditor.h"
+#include "configdb/saveconflict.h"
 #include "configdb/doctypedelete.h"
 #include "util/documentscan.h"
 #include "core/errors.h"
@@ -40,6 +41,16 @@ QString DocTypeEditor::askSaveText() { return Text::tr("ต้องการบ
 QString DocTypeEditor::takenText(int n)
 {
     return Text::tr("ลำดับ %1 มีข้อมูลแล้ว").arg(n);
+}
+
+QString DocTypeEditor::prefixTakenText(const QString &prefix)
+{
+    return Text::tr("อักษรนำหน้าเอกสาร \"%1\" มีข้อมูลแล้ว").arg(prefix);
+}
+
+bool DocTypeEditor::samePrefix(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
@@ -86,6 +97,17 @@ bool DocTypeEditor::sequenceTaken(int n) const
     return false;
 }
 
+bool DocTypeEditor::prefixTaken(const QString &prefix) const
+{
+    if (!m_list.isOpen())
+        return false;
+    const int rows = m_list.recordCount();
+    for (int i = 0; i < rows; ++i)
+        if (i != m_list.currentRow() && samePrefix(m_list.value(i, DS::VTD_TITLENAME).toString(), prefix))
+            return true;
+    return false;
+}
+
 QList<int> DocTypeEditor::takenSequences() const
 {
     QList<int> seqs;
@@ -118,6 +140,15 @@ void DocTypeEditor::openList()
 void DocTypeEditor::closeList()
 {
     m_list.close();
+}
+
+void DocTypeEditor::reloadList()
+{
+    m_deletePause.stop();
+    m_list.close();
+    m_list.open();
+    m_changesPending = false;
+    walkToLastRowAtShow();
 }
 
 void DocTypeEditor::walkToLastRowAtShow()
@@ -170,6 +201,12 @@ void DocTypeEditor::beforePost()
                                          m_list.value(DS::VTD_DESC_EN).toString(),
                                          m_list.value(DS::VTD_TITLENAME).toString()))
         refuse(problem->column, problem->message);
+    // Likewise the prefix: rows that already shared one stay correctable.
+    const QString prefix = m_list.value(DS::VTD_TITLENAME).toString();
+    const bool prefixChanged = m_list.state() == DS::State::Insert
+        || !samePrefix(prefix, m_list.originalValue(DS::VTD_TITLENAME).toString());
+    if (prefixChanged && prefixTaken(prefix))
+        refuse(ColTitleName, prefixTakenText(prefix));
 }
 
 std::optional<DocTypeEditor::TextProblem> DocTypeEditor::textProblem(const QString &titleTh, const QString &titleEn,
@@ -230,7 +267,17 @@ void DocTypeEditor::saveDocTypes()
 {
     if (m_list.state() != DS::State::Browse)
         m_list.post();
-    m_list.applyUpdates();
+    try {
+        m_list.applyUpdates();
+    } catch (const SaveConflict &e) {
+        // Nothing was saved; the administrator's changes stay unless they
+        // choose to see what is stored now.
+        if (m_dialogs.messageBox(e.message() + QStringLiteral("\n\n") + reloadAfterConflictText(), captionText(),
+                                 mb::IconWarning | mb::YesNo)
+            == answer::Yes)
+            reloadList();
+        return;
+    }
     m_changesPending = false;
     m_dialogs.messageBox(savedText(), captionText(), mb::IconInformation | mb::Ok);
 }

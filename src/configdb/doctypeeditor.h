@@ -44,9 +44,14 @@ public:
     // The sequences of the list, each once, in list order: what a look at the
     // taken numbers shows (the rules ask sequenceTaken).
     QList<int> takenSequences() const;
+    // A prefix is taken when a row of the list other than the current one
+    // holds it (see samePrefix), changes not yet saved included.
+    bool prefixTaken(const QString &prefix) const;
 
     void openList();
     void closeList();
+    // The list as stored now; pending changes are dropped.
+    void reloadList();
     // Show time. The sequences are read from the list itself, so what remains
     // of the walk over the list is where it leaves the cursor: on the last row.
     void walkToLastRowAtShow();
@@ -107,6 +112,10 @@ public:
     static QString askDeleteText();
     static QString askSaveText();
     static QString takenText(int n);
+    static QString prefixTakenText(const QString &prefix);
+    // Two prefixes lead the same file names to the service, which may compare
+    // names without letter case.
+    static bool samePrefix(const QString &a, const QString &b);
 
 signals:
     // The grid selects this column of the current row; a refusal also gives

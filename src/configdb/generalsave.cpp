@@ -1,21 +1,30 @@
 #include "configdb/generalsave.h"
-#include "configdb/slotsettings.h"
+#include "core/changerecord.h"
 #include "core/text.h"
-#include "settings/programsettings.h"
 #include "util/folders.h"
 
 namespace velmic {
 
 std::optional<ValidationFailure> saveGeneralSettings(const AppContext &ctx, DbConnection &configDb,
-                                                     const GeneralTabInput &in)
+                                                     const GeneralTabInput &in, const GeneralAsShown &shown)
 {
     GeneralNumbers n;
     if (auto failure = validateGeneralTab(in, &n))
         return failure;
-    ProgramSettingsFile(ctx.path(QStringLiteral("velmic.ini")), ctx.connDefsPath).write(n.port, n.slotCount, n.countLogin);
-    forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(in.positionDoc));
-    SlotSettings(configDb).save(n.slot, SiteConfig{in.dbName, in.displayName, in.displayNameEn, in.positionDoc,
-                                                   in.shortName, in.pathImg, in.linkWebLeave});
+    const SiteConfig row{in.dbName, in.displayName, in.displayNameEn, in.positionDoc,
+                         in.shortName, in.pathImg, in.linkWebLeave};
+    HeldChanges held; // recorded once velmic.ini's lock is released
+    {
+        IniFile program = ProgramSettingsFile(ctx.path(QStringLiteral("velmic.ini")), ctx.connDefsPath)
+                              .staged(n.port, n.slotCount, n.countLogin, &shown.program);
+        IniFile::PreparedSave file = program.prepareSave();
+        // An empty folder is no setting: made first, it never needs undoing.
+        forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(in.positionDoc));
+        runInTransaction(configDb, [&] { SlotSettings(configDb).save(n.slot, row, shown.slotRow); });
+        file.commit();
+        recordChanges(file.changes());
+    }
+    held.commit();
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "configdb/slotsettings.h"
+#include "configdb/saveconflict.h"
 #include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -38,31 +39,99 @@ std::optional<SiteConfig> SlotSettings::load(int slot)
     return c;
 }
 
-void SlotSettings::save(int slot, const SiteConfig &c)
+namespace {
+
+// The columns a save may set, with the fields and their captions.
+struct SlotColumn {
+    const char *column;
+    QString SiteConfig::*field;
+    QString (*caption)();
+};
+const SlotColumn kSlotColumns[] = {
+    {"VMC_DBNAME", &SiteConfig::dbName, payrollDbCaption},
+    {"VMC_DISPLAYNAME", &SiteConfig::displayName, displayNameCaption},
+    {"VMC_DISPLAYNAME_EN", &SiteConfig::displayNameEn, displayNameEnCaption},
+    {"VMC_POSITIONDOC", &SiteConfig::positionDoc, docFolderCaption},
+    {"VMC_SHORT_NAME", &SiteConfig::shortName, shortNameCaption},
+    {"VMC_PATHIMG", &SiteConfig::pathImg, pathImgCaption},
+    {"VMC_LINK_WEBLEAVE", &SiteConfig::linkWebLeave, leaveLinkCaption},
+};
+
+// An empty field and a NULL one read alike in the window and the service.
+bool sameField(const QString &a, const QString &b) { return a == b || (a.isEmpty() && b.isEmpty()); }
+
+QVariant bound(const QString &v) { return v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v); }
+
+// The engine's refusal of a change to a slot's row, as the administrator
+// reads it: another writer's lock or a row added meanwhile is a conflict.
+[[noreturn]] void refuseStatement(const QSqlError &e, int slot, bool inserting)
 {
-    const std::optional<SiteConfig> before = load(slot);
-    const bool exists = before.has_value();
+    if (isWriteConflict(e))
+        throw SaveConflict(lockConflictText(slotRowName(slot), e.databaseText()));
+    if (inserting && isUniqueViolation(e))
+        throw SaveConflict(addedMeanwhileText(slotRowName(slot)));
+    throwSqlError(e);
+}
+
+} // namespace
+
+void SlotSettings::refuseChanged(int slot, const SiteConfig &asRead)
+{
+    const std::optional<SiteConfig> now = load(slot);
+    if (!now)
+        throw SaveConflict(deletedMeanwhileText(slotRowName(slot)));
+    for (const SlotColumn &c : kSlotColumns)
+        if (!sameField((*now).*c.field, asRead.*c.field))
+            throw SaveConflict(changedMeanwhileText(slotRowName(slot), c.caption(), (*now).*c.field));
+    // The row reads as it did: the engine's own view differs from ours only
+    // in a transaction that another one overtook.
+    throw SaveConflict(lockConflictText(slotRowName(slot), QString()));
+}
+
+bool SlotSettings::save(int slot, const SiteConfig &c, const std::optional<SiteConfig> &asRead)
+{
     QSqlQuery cmd(m_conn.db());
-    if (!exists) {
+    if (!asRead) {
         cmd.prepare(QStringLiteral(
             "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
             "VMC_DATECREATE, VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE) "
             "values (?, ?, ?, ?, ?, CURRENT_TIMESTAMP, ?, ?, ?)"));
         cmd.addBindValue(slot);
-    } else {
-        cmd.prepare(QStringLiteral(
-            "update VELMICCONFIG set VMC_DBNAME = ?, VMC_DISPLAYNAME = ?, VMC_DISPLAYNAME_EN = ?, VMC_POSITIONDOC = ?, "
-            "VMC_DATEEDIT = CURRENT_TIMESTAMP, VMC_SHORT_NAME = ?, VMC_PATHIMG = ?, VMC_LINK_WEBLEAVE = ? "
-            "where VMC_SEQDB = ?"));
+        for (const SlotColumn &col : kSlotColumns)
+            cmd.addBindValue(c.*col.field);
+        if (!cmd.exec())
+            refuseStatement(cmd.lastError(), slot, true);
+        recordChanges(slotChanges(slot, nullptr, &c));
+        return true;
     }
-    for (const QString *v : {&c.dbName, &c.displayName, &c.displayNameEn, &c.positionDoc, &c.shortName, &c.pathImg,
-                             &c.linkWebLeave})
-        cmd.addBindValue(*v);
-    if (exists)
-        cmd.addBindValue(slot);
+    // Only what this save changes, and only where it still reads as it did:
+    // another writer's change to any other field stays.
+    QStringList sets, checks;
+    QVariantList newValues, oldValues;
+    for (const SlotColumn &col : kSlotColumns) {
+        if (sameField(c.*col.field, (*asRead).*col.field))
+            continue;
+        const QString name = QString::fromLatin1(col.column);
+        sets << name + QStringLiteral(" = ?");
+        checks << name + QStringLiteral(" is not distinct from ?");
+        newValues << c.*col.field;
+        oldValues << bound((*asRead).*col.field);
+    }
+    if (sets.isEmpty())
+        return false;
+    cmd.prepare(QStringLiteral("update VELMICCONFIG set %1, VMC_DATEEDIT = CURRENT_TIMESTAMP where VMC_SEQDB = ? and %2")
+                    .arg(sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" and "))));
+    for (const QVariant &v : std::as_const(newValues))
+        cmd.addBindValue(v);
+    cmd.addBindValue(slot);
+    for (const QVariant &v : std::as_const(oldValues))
+        cmd.addBindValue(v);
     if (!cmd.exec())
-        throwSqlError(cmd.lastError());
-    recordChanges(slotChanges(slot, before ? &*before : nullptr, &c));
+        refuseStatement(cmd.lastError(), slot, false);
+    if (cmd.numRowsAffected() != 1)
+        refuseChanged(slot, *asRead);
+    recordChanges(slotChanges(slot, &*asRead, &c));
+    return true;
 }
 
 QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *after)
@@ -86,9 +155,9 @@ QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *
     return changes;
 }
 
-void SlotSettings::deleteSlotsAbove(int count)
+void SlotSettings::deleteSlotsAbove(int count, const std::map<int, SiteConfig> *asRead)
 {
-    QList<Change> changes;
+    std::map<int, SiteConfig> rows;
     {
         QSqlQuery q(m_conn.db());
         q.prepare(QStringLiteral("select VMC_SEQDB from VELMICCONFIG where VMC_SEQDB > ? order by VMC_SEQDB"));
@@ -98,15 +167,32 @@ void SlotSettings::deleteSlotsAbove(int count)
         QList<int> above;
         while (q.next())
             above << q.value(0).toInt();
-        for (int slot : std::as_const(above))
-            if (const std::optional<SiteConfig> row = load(slot))
-                changes += slotChanges(slot, &*row, nullptr);
+        for (int slot : std::as_const(above)) {
+            const std::optional<SiteConfig> row = load(slot);
+            if (!row)
+                continue;
+            if (asRead && !asRead->count(slot))
+                throw SaveConflict(addedMeanwhileText(slotRowName(slot)));
+            rows[slot] = asRead ? asRead->at(slot) : *row;
+        }
     }
+    QString sql = QStringLiteral("delete from VELMICCONFIG where VMC_SEQDB = ?");
+    for (const SlotColumn &col : kSlotColumns)
+        sql += QStringLiteral(" and %1 is not distinct from ?").arg(QLatin1String(col.column));
     QSqlQuery cmd(m_conn.db());
-    cmd.prepare(QStringLiteral("delete from VELMICCONFIG where VMC_SEQDB > ?"));
-    cmd.addBindValue(count);
-    if (!cmd.exec())
+    if (!cmd.prepare(sql))
         throwSqlError(cmd.lastError());
+    QList<Change> changes;
+    for (const auto &[slot, row] : rows) {
+        cmd.addBindValue(slot);
+        for (const SlotColumn &col : kSlotColumns)
+            cmd.addBindValue(bound(row.*col.field));
+        if (!cmd.exec())
+            refuseStatement(cmd.lastError(), slot, false);
+        if (cmd.numRowsAffected() != 1)
+            refuseChanged(slot, row);
+        changes += slotChanges(slot, &row, nullptr);
+    }
     recordChanges(changes);
 }
 

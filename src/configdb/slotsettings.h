@@ -4,6 +4,7 @@
 #include "settings/generalrules.h"
 #include <QList>
 #include <QString>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -25,23 +26,35 @@ struct SiteConfig {
 QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *after);
 
 // Slot rows on the configuration database. Every change is recorded
-// (recordChanges).
+// (recordChanges). A change is made only over the row as it was read: a row
+// another administrator or program changed, removed or added meanwhile is
+// refused with SaveConflict, naming the field and its value now, and the
+// caller's transaction is then to be rolled back.
 class SlotSettings {
 public:
     explicit SlotSettings(DbConnection &conn) : m_conn(conn) {}
     // The slot's row, or nothing when it has none.
     std::optional<SiteConfig> load(int slot);
-    // Inserts the row (stamping VMC_DATECREATE) or updates it (stamping
-    // VMC_DATEEDIT); raises Error with the database's message.
-    void save(int slot, const SiteConfig &c);
-    // Deletes the rows of slots above count; the remaining slots keep theirs.
-    void deleteSlotsAbove(int count);
+    // Saves after over asRead (the row as read; nothing: the slot had none).
+    // A new row is inserted (stamping VMC_DATECREATE); otherwise only the
+    // fields that differ from asRead are set (stamping VMC_DATEEDIT), where
+    // the row still holds asRead's values in them. Returns false when nothing
+    // differs: nothing is written then. Raises Error with the database's
+    // message.
+    bool save(int slot, const SiteConfig &after, const std::optional<SiteConfig> &asRead);
+    // Deletes the rows of slots above count, each only as it reads now or,
+    // when asRead is given, as it was read there (a row it lacks was added
+    // meanwhile: refused); the remaining slots keep theirs.
+    void deleteSlotsAbove(int count, const std::map<int, SiteConfig> *asRead = nullptr);
     // The slots whose row names the connection definition defName, in slot
     // order; names compare as the service finds a definition (blanks around
     // them ignored, the case of a to z only).
     QList<int> slotsUsing(const QString &defName);
 
 private:
+    // Why a change of the row over asRead hit no row: SaveConflict naming
+    // the first field that differs now, or that the row is gone.
+    [[noreturn]] void refuseChanged(int slot, const SiteConfig &asRead);
     DbConnection &m_conn;
 };
 

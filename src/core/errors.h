@@ -17,6 +17,15 @@ private:
     QByteArray m_utf8;
 };
 
+// A save refused because another administrator or program changed what it
+// was decided on (a row, a value, a key of a file, a sequence or prefix now
+// taken) between the read and the save. Nothing of the save took effect; the
+// message names what changed and its value now, in the window's language.
+class SaveConflict : public Error {
+public:
+    using Error::Error;
+};
+
 // A refusal that ends the operation and shows nothing.
 class Abort : public std::exception {
 public:

@@ -53,6 +53,7 @@ std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
 } // namespace
 
 QString slotCaption() { return Text::tr("ฐานข้อมูลที่"); }
+QString payrollDbCaption() { return Text::tr("ฐานข้อมูลเงินเดือน"); }
 QString displayNameCaption() { return Text::tr("ชื่อที่ใช้แสดง (ไทย)"); }
 QString displayNameEnCaption() { return Text::tr("ชื่อที่ใช้แสดง (อังกฤษ)"); }
 QString pathImgCaption() { return Text::tr("ตำแหน่งเก็บรูปภาพพนักงาน"); }

@@ -9,6 +9,7 @@ namespace velmic {
 // Captions of the general tab's labels that its messages name, in the
 // language of the interface.
 QString slotCaption();
+QString payrollDbCaption();
 QString displayNameCaption();
 QString displayNameEnCaption();
 QString pathImgCaption();

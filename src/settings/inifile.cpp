@@ -772,22 +772,32 @@ IniFile::PreparedSave IniFile::prepareSave()
     for (const Operation &op : std::as_const(m_operations)) {
         const QString why = op.applyTo(fresh);
         if (!why.isEmpty())
-            throw Error(Text::tr("เขียน %1 ไม่ได้: %2 เพราะโปรแกรมอื่นเปลี่ยนไฟล์ในระหว่างนั้น "
+            throw SaveConflict(Text::tr("เขียน %1 ไม่ได้: %2 เพราะโปรแกรมอื่นเปลี่ยนไฟล์ในระหว่างนั้น "
                                  "จึงไม่ได้เขียนสิ่งใดลงไฟล์")
                             .arg(shown, why));
     }
     QList<Change> changes;
+    bool staged = false;
     if (!m_operations.isEmpty()) {
         const QByteArray written = fresh.render();
-        update->stage(written);
-        changes = changesBetween(QFileInfo(m_path).fileName(), now.bytes, written);
+        // The same bytes again would only give the file a new inode and time
+        // stamp, which the service's readers take for a change. A file of
+        // secrets that others may read is written anyway: that closes it.
+        const bool openToOthers = m_holdsSecrets
+            && (QFile::permissions(m_path) & (QFileDevice::ReadOther | QFileDevice::WriteOther));
+        if (!now.exists || written != now.bytes || openToOthers) {
+            update->stage(written);
+            staged = true;
+            changes = changesBetween(QFileInfo(m_path).fileName(), now.bytes, written);
+        }
     }
-    return PreparedSave(*this, std::move(update), std::move(fresh), std::move(changes));
+    return PreparedSave(*this, std::move(update), std::move(fresh), std::move(changes), staged);
 }
 
 IniFile::PreparedSave::PreparedSave(IniFile &ini, std::unique_ptr<SettingsFileUpdate> update, Content fresh,
-                                    QList<Change> changes)
-    : m_ini(&ini), m_update(std::move(update)), m_fresh(std::move(fresh)), m_changes(std::move(changes))
+                                    QList<Change> changes, bool staged)
+    : m_ini(&ini), m_update(std::move(update)), m_fresh(std::move(fresh)), m_changes(std::move(changes)),
+      m_staged(staged)
 {
 }
 
@@ -798,7 +808,8 @@ void IniFile::PreparedSave::commit()
 {
     if (m_ini->m_operations.isEmpty())
         return;
-    m_update->commit();
+    if (m_staged)
+        m_update->commit();
     m_fresh.exists = true;
     m_ini->m_content = std::move(m_fresh);
     m_ini->m_operations.clear();

@@ -127,8 +127,10 @@ public:
     void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
 
     // Writes the staged changes in one atomic replacement; raises Error naming
-    // the file and the reason when it cannot, leaving the file as it was and
-    // the changes staged. Nothing staged: nothing written. The changes are
+    // the file and the reason when it cannot (SaveConflict when another writer
+    // changed what a staged condition or change relies on), leaving the file
+    // as it was and the changes staged. Nothing staged, or nothing that makes
+    // the file differ: nothing written. The changes are
     // recorded once the writers' lock is released.
     void save();
 
@@ -222,11 +224,13 @@ public:
 
 private:
     friend class IniFile;
-    PreparedSave(IniFile &ini, std::unique_ptr<SettingsFileUpdate> update, Content fresh, QList<Change> changes);
+    PreparedSave(IniFile &ini, std::unique_ptr<SettingsFileUpdate> update, Content fresh, QList<Change> changes,
+                 bool staged);
     IniFile *m_ini;
     std::unique_ptr<SettingsFileUpdate> m_update;
     Content m_fresh;
     QList<Change> m_changes;
+    bool m_staged = false; // false: the file already reads as the save would write it
 };
 
 } // namespace velmic

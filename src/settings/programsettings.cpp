@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 
 #include <QDir>
+#include <tuple>
 
 namespace velmic {
 
@@ -80,6 +81,9 @@ ProgramSettings ProgramSettingsFile::read() const
     s.slotCount = readInt(ini.value(kSection, kDBCount), 0);
     // Shown as stored, unconverted: the web service is the one that reads it.
     s.countLogin = ini.value(kSection, kCountLogin, kDefaultCountLogin);
+    s.portText = ini.value(kSection, kPort);
+    s.slotCountText = ini.value(kSection, kDBCount);
+    s.countLoginText = ini.value(kSection, kCountLogin);
     return s;
 }
 
@@ -105,16 +109,28 @@ void ProgramSettingsFile::write(int portValue, int slotCountValue, int countLogi
     staged(portValue, slotCountValue, countLoginValue).save();
 }
 
-IniFile ProgramSettingsFile::staged(int portValue, int slotCountValue, int countLoginValue) const
+IniFile ProgramSettingsFile::staged(int portValue, int slotCountValue, int countLoginValue,
+                                    const ProgramSettings *shown) const
 {
     IniFile ini(m_iniPath);
     // The service reads it; every administrator of the group may replace it.
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                               | QFileDevice::WriteGroup | QFileDevice::ReadOther);
     ini.setValue(kSection, kFileconfig, QDir::toNativeSeparators(m_connDefsPath));
-    ini.setValue(kSection, kPort, QString::number(portValue));
-    ini.setValue(kSection, kDBCount, QString::number(slotCountValue));
-    ini.setValue(kSection, kCountLogin, QString::number(countLoginValue));
+    const std::tuple<const QString &, int, const QString *> keys[] = {
+        {kPort, portValue, shown ? &shown->portText : nullptr},
+        {kDBCount, slotCountValue, shown ? &shown->slotCountText : nullptr},
+        {kCountLogin, countLoginValue, shown ? &shown->countLoginText : nullptr},
+    };
+    for (const auto &[key, value, wasShown] : keys) {
+        const QString text = QString::number(value);
+        if (wasShown) {
+            if (*wasShown == text)
+                continue; // unchanged: what another program writes there stays
+            ini.expectValue(kSection, key, *wasShown);
+        }
+        ini.setValue(kSection, key, text);
+    }
     return ini;
 }
 

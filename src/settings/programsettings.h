@@ -8,6 +8,9 @@ struct ProgramSettings {
     int port = 0;
     int slotCount = 0;
     QString countLogin = QStringLiteral("5");
+    // The three keys' texts as the file holds them (empty when missing), so
+    // that a save can tell whether another program changed them meanwhile.
+    QString portText, slotCountText, countLoginText;
 };
 
 // velmic.ini in the program folder, section "program".
@@ -23,8 +26,11 @@ public:
     void write(const QString &port, const QString &slotCount, const QString &countLogin);
     // The same with the numbers already parsed.
     void write(int port, int slotCount, int countLogin);
-    // Those four keys staged on the file as read now, not saved.
-    IniFile staged(int port, int slotCount, int countLogin) const;
+    // Those four keys staged on the file as read now, not saved. With shown
+    // (what the window showed), only the values that differ from it are
+    // staged, each only over the text shown: a save then refuses
+    // (SaveConflict) rather than put back what another program wrote.
+    IniFile staged(int port, int slotCount, int countLogin, const ProgramSettings *shown = nullptr) const;
 
     // The integer reading rule of the file: decimal with optional minus, or
     // "0x" hexadecimal; anything else gives defaultValue.
