@@ -14,6 +14,9 @@
 #include "support/sharedconfig.h"
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -72,6 +75,92 @@ private:
     QProcess m_isql;
 };
 
+// A change an import printed: "<place> <item>: <before> -> <after>".
+struct PrintedChange {
+    QString place, item, after;
+};
+QList<PrintedChange> printedChanges(const QByteArray &out)
+{
+    static const QRegularExpression line(QStringLiteral("^(.+) (\\S+): (?:\"(?:[^\"\\\\]|\\\\.)*\"|\\(none\\)) -> \"((?:[^\"\\\\]|\\\\.)*)\"$"));
+    QList<PrintedChange> changes;
+    for (const QString &l : QString::fromUtf8(out).split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            changes.append({m.captured(1), m.captured(2), m.captured(3)});
+    }
+    return changes;
+}
+
+// What the database holds now for a printed change's place and item.
+QString storedValue(DbCheck &db, const PrintedChange &c)
+{
+    static const QRegularExpression slot(QStringLiteral("^VELMICCONFIG slot (\\d+)$"));
+    static const QRegularExpression type(QStringLiteral("^VLMCTYPEDOC sequence (\\d+)$"));
+    if (const auto m = slot.match(c.place); m.hasMatch())
+        return db.rows(QStringLiteral("select %1 from VELMICCONFIG where VMC_SEQDB = %2").arg(c.item, m.captured(1))).value(0);
+    if (const auto m = type.match(c.place); m.hasMatch())
+        return db.rows(QStringLiteral("select %1 from VLMCTYPEDOC where VTD_SEQ = %2").arg(c.item, m.captured(1))).value(0);
+    return QStringLiteral("(not in the database)");
+}
+
+// A shared configuration with slot 1 and types 6 to 5 + types, made by an
+// import through the server; returns the document it imported.
+QJsonObject sharedSettings(const FirebirdTestServer &srv, const TempProgramDir &p, int types)
+{
+    const ScriptRun setup = runSetupScript(srv, p);
+    if (setup.exitCode != 0)
+        qFatal("%s", qPrintable(setup.output));
+    addPayroll(p);
+    {
+        // The standard types, as the window's first start seeds them.
+        ConfigDatabase seed(p.context(), QStringLiteral("seed"));
+        seed.open();
+        seed.ensureTables();
+        seed.seedStandardDocTypes();
+    }
+    Child ex(p.programDir() + QStringLiteral("ConfigVelmic"), {QStringLiteral("export")});
+    ex.wait(60000);
+    QJsonObject doc = QJsonDocument::fromJson(ex.out()).object();
+    doc[QStringLiteral("slots")] = QJsonArray{QJsonObject{
+        {QStringLiteral("slot"), 1}, {QStringLiteral("database"), QStringLiteral("PAYROLL")},
+        {QStringLiteral("displayNameTh"), QStringLiteral("หนึ่ง")}, {QStringLiteral("displayNameEn"), QStringLiteral("One")},
+        {QStringLiteral("documentFolder"), QStringLiteral("Docs")}, {QStringLiteral("shortName"), QStringLiteral("ONE")},
+        {QStringLiteral("pictureFolder"), QStringLiteral("/srv/img")}, {QStringLiteral("leaveLink"), QString()}}};
+    QJsonArray list = doc.value(u"documentTypes").toArray();
+    for (int seq = 6; seq < 6 + types; ++seq)
+        list.append(QJsonObject{{QStringLiteral("sequence"), seq}, {QStringLiteral("titleTh"), QStringLiteral("ไทย %1").arg(seq)},
+                                {QStringLiteral("titleEn"), QStringLiteral("English %1").arg(seq)},
+                                {QStringLiteral("prefix"), QStringLiteral("P%1").arg(seq)}});
+    doc[QStringLiteral("documentTypes")] = list;
+    return doc;
+}
+
+QString writeDocument(const TempProgramDir &p, const QString &name, const QJsonObject &doc)
+{
+    const QString path = p.root() + name;
+    TempProgramDir::writeFile(path, QJsonDocument(doc).toJson());
+    return path;
+}
+
+// The document with one field of slot 1 and one field of every added type set.
+QJsonObject changed(QJsonObject doc, const QString &slotField, const QString &typeField, const QString &value)
+{
+    QJsonArray rows = doc.value(u"slots").toArray();
+    QJsonObject slot = rows.at(0).toObject();
+    slot[slotField] = value;
+    rows[0] = slot;
+    doc[QStringLiteral("slots")] = rows;
+    QJsonArray types = doc.value(u"documentTypes").toArray();
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        QJsonObject t = types.at(i).toObject();
+        if (t.value(u"sequence").toInt() > 5)
+            t[typeField] = value + u' ' + QString::number(t.value(u"sequence").toInt());
+        types[i] = t;
+    }
+    doc[QStringLiteral("documentTypes")] = types;
+    return doc;
+}
+
 QStringList allRows(DbCheck &db)
 {
     return db.rows(QStringLiteral("select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
@@ -86,6 +175,107 @@ QStringList allRows(DbCheck &db)
 class TestServer : public QObject {
     Q_OBJECT
 private slots:
+    void twoImportsAtOnceNeverLoseAChangeWithoutAWord()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const QJsonObject base = sharedSettings(srv, p, 300);
+        const QString exe = p.programDir() + QStringLiteral("ConfigVelmic");
+        {
+            Child first(exe, {QStringLiteral("import"), writeDocument(p, QStringLiteral("base.json"), base)});
+            QVERIFY2(first.wait(120000).code == 0, first.err().constData());
+        }
+        DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
+        for (int round = 1; round <= 4; ++round) {
+            // From one export, each changes other fields of the same rows.
+            const QString a = writeDocument(p, QStringLiteral("a.json"),
+                                            changed(base, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"),
+                                                    QStringLiteral("A%1").arg(round)));
+            const QString b = writeDocument(p, QStringLiteral("b.json"),
+                                            changed(base, QStringLiteral("shortName"), QStringLiteral("titleTh"),
+                                                    QStringLiteral("B%1").arg(round)));
+            Child ia(exe, {QStringLiteral("import"), a}), ib(exe, {QStringLiteral("import"), b});
+            const Ended ea = ia.wait(120000), eb = ib.wait(120000);
+            QVERIFY(ea.done && eb.done);
+            const QList<PrintedChange> byA = ea.code == 0 ? printedChanges(ia.out()) : QList<PrintedChange>();
+            const QList<PrintedChange> byB = eb.code == 0 ? printedChanges(ib.out()) : QList<PrintedChange>();
+            for (const auto &[child, ended] : {std::pair{&ia, ea}, std::pair{&ib, eb}})
+                if (ended.code != 0)
+                    QVERIFY2(child->err().contains("another administrator or program"), child->err().constData());
+            // Every change reported as made is there, unless the other import
+            // reported changing that field after it.
+            auto checkKept = [&](const QList<PrintedChange> &mine, const QList<PrintedChange> &theirs) {
+                for (const PrintedChange &c : mine) {
+                    const bool putBack = std::any_of(theirs.cbegin(), theirs.cend(), [&](const PrintedChange &t) {
+                        return t.place == c.place && t.item == c.item;
+                    });
+                    if (!putBack)
+                        QVERIFY2(storedValue(db, c) == c.after,
+                                 qPrintable(QStringLiteral("round %1: %2 %3 is \"%4\", reported \"%5\"")
+                                                .arg(round)
+                                                .arg(c.place, c.item, storedValue(db, c), c.after)));
+                }
+            };
+            checkKept(byA, byB);
+            checkKept(byB, byA);
+            QCOMPARE(db.rows(QStringLiteral("select count(*) from VLMCTYPEDOC")), QStringList{QStringLiteral("305")});
+        }
+    }
+
+    void aWindowSavesOnlyOverWhatItShowed()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const QJsonObject base = sharedSettings(srv, p, 0);
+        const QString exe = p.programDir() + QStringLiteral("ConfigVelmic");
+        {
+            Child first(exe, {QStringLiteral("import"), writeDocument(p, QStringLiteral("base.json"), base)});
+            QVERIFY2(first.wait(120000).code == 0, first.err().constData());
+        }
+        DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        QCOMPARE(dialogs.texts(), QStringList());
+        w.slotList->setCurrentIndex(0);
+        w.loadSlot();
+        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("One"));
+
+        // An import changes the English name after the window read the row;
+        // the window changes the short name only: both stay.
+        Child other(exe, {QStringLiteral("import"),
+                          writeDocument(p, QStringLiteral("en.json"),
+                                        changed(base, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"),
+                                                QStringLiteral("Changed")))});
+        QCOMPARE(other.wait(120000).code, 0);
+        w.shortNameEdit->setText(QStringLiteral("TWO"));
+        w.saveGeneralButton->click();
+        QCOMPARE(dialogs.texts().value(0), QStringLiteral("บันทึกเรียบร้อย"));
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME_EN, VMC_SHORT_NAME from VELMICCONFIG")),
+                 QStringList{QStringLiteral("Changed|TWO")});
+
+        // The window's English name was read before the import: a change of
+        // it is refused, naming the field and its value now, and the window
+        // offers the stored values (declined: the typed one stays).
+        dialogs.clear();
+        dialogs.answers.enqueue(answer::No);
+        w.displayNameEnEdit->setText(QStringLiteral("Mine"));
+        w.saveGeneralButton->click();
+        const QString said = dialogs.texts().value(0);
+        QVERIFY2(said.contains(displayNameEnCaption()) && said.contains(QStringLiteral("\"Changed\"")), qPrintable(said));
+        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Mine"));
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME_EN, VMC_SHORT_NAME from VELMICCONFIG")),
+                 QStringList{QStringLiteral("Changed|TWO")});
+        // Accepted, the stored values come back.
+        dialogs.clear();
+        dialogs.answers.enqueue(answer::Yes);
+        w.saveGeneralButton->click();
+        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Changed"));
+    }
+
     void setupScriptSharesTheDatabaseAndASecondRunChangesNothing()
     {
         FirebirdTestServer srv;

@@ -480,7 +480,10 @@ void SettingsWindow::saveGeneralTab()
         }
     } catch (const SaveConflict &e) {
         offerReload(e.message(), [this] {
+            const int slot = slotList->currentIndex();
             showProgramSettings();
+            if (slot < slotList->count())
+                slotList->setCurrentIndex(slot);
             loadSlot();
         });
         return;
