@@ -3,6 +3,8 @@
 // a start that a silent server cannot freeze, and the embedded file that only
 // one process may open.
 #include "app/fields.h"
+#include "configdb/doctypeeditor.h"
+#include "app/doctypetab.h"
 #include "app/settingswindow.h"
 #include "configdb/configdb.h"
 #include "core/errors.h"
@@ -274,6 +276,42 @@ private slots:
         dialogs.answers.enqueue(answer::Yes);
         w.saveGeneralButton->click();
         QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Changed"));
+    }
+
+    void aServerRestartBetweenTwoSavesIsNoFailure()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const ScriptRun setup = runSetupScript(srv, p);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+        addPayroll(p);
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        saveSlot(w, QStringLiteral("ก่อน"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+
+        srv.restart();
+        dialogs.clear();
+        w.displayNameThEdit->setText(QStringLiteral("หลัง"));
+        w.saveGeneralButton->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+
+        // The grid's change log goes too, after a second restart.
+        DocTypeDataset &list = w.docTypeTab->editor().list();
+        list.append();
+        list.setValue(DocTypeDataset::VTD_SEQ, 6);
+        list.setValue(DocTypeDataset::VTD_DESC_TH, QStringLiteral("หก"));
+        list.setValue(DocTypeDataset::VTD_DESC_EN, QStringLiteral("Six"));
+        list.setValue(DocTypeDataset::VTD_TITLENAME, QStringLiteral("SIX"));
+        list.post();
+        srv.restart();
+        list.applyUpdates();
+        DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("หลัง")});
+        QCOMPARE(db.rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 6")),
+                 QStringList{QStringLiteral("SIX")});
     }
 
     void setupScriptSharesTheDatabaseAndASecondRunChangesNothing()

@@ -224,6 +224,18 @@ Companies:
         <source>ไม่ได้ระบุชื่อฐานข้อมูล</source>
         <translation>No database name given</translation>
     </message>
+    <message>
+        <source>การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล %1 ขาดไปขณะยืนยันการบันทึก จึงไม่ทราบว่าบันทึกแล้วหรือไม่ ค่าที่บันทึกอยู่จริงจะแสดงเมื่อโหลดใหม่หลังเชื่อมต่อได้อีกครั้ง
+
+%2</source>
+        <translation>The connection to database server %1 was lost while the save was being committed, so whether it was saved is unknown; the values stored are shown when they are loaded again once the server can be reached
+
+%2</translation>
+    </message>
+    <message>
+        <source>ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2</source>
+        <translation>Cannot reach database server %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>DocTypeDataset</name>

@@ -390,7 +390,8 @@ void SettingsWindow::applySlotCount()
     const int stored = programSettings().readSlotCount();
     const int n = strictToInt(slotCountEdit->text());
     if (n < stored)
-        runInTransaction(configDb(), [&] { SlotSettings(configDb()).deleteSlotsAbove(n); });
+        configDb().runReconnecting(
+            [&] { runInTransaction(configDb(), [&] { SlotSettings(configDb()).deleteSlotsAbove(n); }); });
     fillSlotList(n);
 }
 
@@ -399,7 +400,8 @@ void SettingsWindow::loadSlot()
     if (slotList->currentIndex() < 0)
         return;
     const int slot = strictToInt(slotList->itemText(slotList->currentIndex()));
-    const std::optional<SiteConfig> row = SlotSettings(configDb()).load(slot);
+    std::optional<SiteConfig> row;
+    configDb().runReconnecting([&] { row = SlotSettings(configDb()).load(slot); });
     m_shownSlot = slot;
     m_asShown.slotRow = row;
     const SiteConfig c = row.value_or(SiteConfig{});
@@ -469,10 +471,14 @@ void SettingsWindow::saveGeneralTab()
     // What this save changes is decided on what the tab showed; a slot picked
     // by typing shows its row once it is loaded.
     GeneralAsShown shown = m_asShown;
-    if (in.slotChosen && strictToInt(in.slot) != m_shownSlot)
-        shown.slotRow = SlotSettings(configDb()).load(strictToInt(in.slot));
     try {
-        if (const auto failure = saveGeneralSettings(m_ctx, configDb(), in, shown)) {
+        std::optional<ValidationFailure> failure;
+        configDb().runReconnecting([&] {
+            if (in.slotChosen && strictToInt(in.slot) != m_shownSlot)
+                shown.slotRow = SlotSettings(configDb()).load(strictToInt(in.slot));
+            failure = saveGeneralSettings(m_ctx, configDb(), in, shown);
+        });
+        if (failure) {
             m_dialogs.showMessage(failure->message);
             if (failure->focusCountLogin)
                 failedLoginLimitEdit->setFocus();

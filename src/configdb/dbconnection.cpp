@@ -60,6 +60,18 @@ QString odbcValue(const QString &name, const QString &v)
 
 } // namespace
 
+bool isConnectionLost(const QSqlError &e)
+{
+    if (e.nativeErrorCode() == QLatin1String("-902"))
+        return true;
+    const QString text = e.databaseText() + u' ' + e.driverText();
+    for (const char *w : {"Error writing data to the connection", "Error reading data from the connection",
+                          "connection shutdown", "connection lost"})
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 [[noreturn]] void throwSqlError(const QSqlError &e, const QString &context)
 {
     QString text = e.databaseText().trimmed();
@@ -69,6 +81,8 @@ QString odbcValue(const QString &name, const QString &v)
         text = Text::tr("เกิดข้อผิดพลาดของฐานข้อมูลโดยไม่ทราบสาเหตุ");
     if (!context.isEmpty())
         text = context + u'\n' + text;
+    if (isConnectionLost(e))
+        throw ConnectionLost(text);
     throw Error(text);
 }
 
@@ -201,11 +215,35 @@ void runInTransaction(DbConnection &conn, const std::function<void()> &work)
         throwSqlError(db.lastError());
     try {
         work();
-        if (!db.commit())
-            throwSqlError(db.lastError());
     } catch (...) {
         db.rollback();
         throw;
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        if (isConnectionLost(e))
+            throw Error(Text::tr("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล %1 ขาดไปขณะยืนยันการบันทึก จึงไม่ทราบว่าบันทึกแล้วหรือไม่ "
+                                 "ค่าที่บันทึกอยู่จริงจะแสดงเมื่อโหลดใหม่หลังเชื่อมต่อได้อีกครั้ง\n\n%2")
+                            .arg(conn.param(QStringLiteral("Server")), e.databaseText().trimmed()));
+        throwSqlError(e);
+    }
+}
+
+void DbConnection::runReconnecting(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const ConnectionLost &lost) {
+        if (!throughServer())
+            throw;
+        // Once: a server that restarted lets us in again at once.
+        try {
+            connect();
+        } catch (const Error &e) {
+            throw Error(Text::tr("ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2").arg(param(QStringLiteral("Server")), e.message()));
+        }
+        work();
     }
 }
 

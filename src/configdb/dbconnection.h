@@ -37,6 +37,11 @@ public:
     // data-access layer does, so a failure surfaces at first use.
     QSqlDatabase db();
 
+    // Runs work; when the server connection turns out to be lost (a server
+    // restarted since), attaches again once and runs work again. A second
+    // loss, or a server that cannot be reached, raises Error saying so.
+    void runReconnecting(const std::function<void()> &work);
+
     // Login timeout for servers that accept and never answer, in seconds.
     static constexpr int LoginTimeoutSeconds = 5;
 
@@ -65,10 +70,16 @@ QString buildOdbcConnectionString(const ConnectionParams &params, const QString 
 void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName);
 
 // Runs work in one transaction of conn: committed when it returns, rolled
-// back when it raises (and the exception goes on).
+// back when it raises (and the exception goes on). A connection lost while
+// the commit was under way leaves its outcome unknown: Error says so, and is
+// not taken for a lost connection to try again on.
 void runInTransaction(DbConnection &conn, const std::function<void()> &work);
 
-// Raises Error with the database's own message.
+// Whether the engine's error says the connection to the server is gone.
+bool isConnectionLost(const QSqlError &e);
+
+// Raises Error with the database's own message (ConnectionLost when the
+// connection to the server is gone).
 [[noreturn]] void throwSqlError(const QSqlError &e, const QString &context = {});
 
 } // namespace velmic

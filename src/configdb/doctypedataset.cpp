@@ -97,7 +97,8 @@ void DocTypeDataset::open()
     if (m_open)
         return;
     QList<Row> rows;
-    {
+    m_conn.runReconnecting([&] {
+        rows.clear();
         QSqlQuery q(m_conn.db());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC")))
@@ -123,7 +124,7 @@ void DocTypeDataset::open()
             r.original = r.values;
             rows.append(std::move(r));
         }
-    }
+    });
     // Ascending on VTD_SEQ with empty sequences first and ties in the order
     // read, as seqLess orders them: the small keys are sorted, and then each
     // row moves once.
@@ -526,7 +527,12 @@ void DocTypeDataset::applyUpdates()
 
     QHash<quint64, int> newKeys;
     QList<Change> changes;
-    runInTransaction(m_conn, [&] {
+    // A server restarted since the last use: the change log is still whole,
+    // so it goes again over a new attach.
+    m_conn.runReconnecting([&] {
+        newKeys.clear();
+        changes.clear();
+        runInTransaction(m_conn, [&] {
         DocTypeWriter writer(m_conn.db());
         for (const Step &s : steps) {
             const Row &r = *s.row;
@@ -545,6 +551,7 @@ void DocTypeDataset::applyUpdates()
                 break;
             }
         }
+        });
     });
     recordChanges(changes);
 

@@ -26,6 +26,13 @@ public:
     using Error::Error;
 };
 
+// The connection to a database server broke (the server restarted, the
+// network dropped it): the statement did not run, and a new attach may.
+class ConnectionLost : public Error {
+public:
+    using Error::Error;
+};
+
 // A refusal that ends the operation and shows nothing.
 class Abort : public std::exception {
 public:

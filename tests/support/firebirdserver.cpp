@@ -86,6 +86,12 @@ FirebirdTestServer::FirebirdTestServer()
     runIsql(r, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("sysdba"), security},
             QStringLiteral("create user SYSDBA password '%1'; commit; quit;\n").arg(sysdbaPassword()).toUtf8());
 
+    launch();
+}
+
+void FirebirdTestServer::launch()
+{
+    const QString r = root();
     // Its own session, so that the test's signals never reach it; reaped
     // here. Everything the child needs is made before the fork.
     QByteArrayList envBytes;
@@ -121,7 +127,15 @@ FirebirdTestServer::FirebirdTestServer()
     m_failure = QStringLiteral("the test's Firebird server did not listen on port %1").arg(m_port);
 }
 
-FirebirdTestServer::~FirebirdTestServer()
+FirebirdTestServer::~FirebirdTestServer() { stop(); }
+
+void FirebirdTestServer::restart()
+{
+    stop();
+    launch();
+}
+
+void FirebirdTestServer::stop()
 {
     if (m_pid <= 0)
         return;
@@ -136,6 +150,7 @@ FirebirdTestServer::~FirebirdTestServer()
         }
         QThread::msleep(20);
     }
+    m_pid = 0;
 }
 
 QProcessEnvironment FirebirdTestServer::clientEnvironment(const QString &user, const QString &password)

@@ -17,6 +17,9 @@ public:
     FirebirdTestServer &operator=(const FirebirdTestServer &) = delete;
 
     static bool available();
+    // Stops the server (SIGTERM, as a service restart does) and starts it
+    // again on the same port and files.
+    void restart();
     // Empty when the server runs; otherwise why it does not.
     const QString &failure() const { return m_failure; }
 
@@ -34,6 +37,8 @@ public:
     static QProcessEnvironment clientEnvironment(const QString &user, const QString &password);
 
 private:
+    void launch();
+    void stop();
     QTemporaryDir m_dir;
     int m_port = 0;
     qint64 m_pid = 0;
