@@ -105,6 +105,13 @@ QString storedValue(DbCheck &db, const PrintedChange &c)
     return QStringLiteral("(not in the database)");
 }
 
+QString writeDocument(const TempProgramDir &p, const QString &name, const QJsonObject &doc)
+{
+    const QString path = p.root() + name;
+    TempProgramDir::writeFile(path, QJsonDocument(doc).toJson());
+    return path;
+}
+
 // A shared configuration with slot 1 and types 6 to 5 + types, made by an
 // import through the server; returns the document it imported.
 QJsonObject sharedSettings(const FirebirdTestServer &srv, const TempProgramDir &p, int types)
@@ -134,15 +141,13 @@ QJsonObject sharedSettings(const FirebirdTestServer &srv, const TempProgramDir &
                                 {QStringLiteral("titleEn"), QStringLiteral("English %1").arg(seq)},
                                 {QStringLiteral("prefix"), QStringLiteral("P%1").arg(seq)}});
     doc[QStringLiteral("documentTypes")] = list;
+    Child first(p.programDir() + QStringLiteral("ConfigVelmic"),
+                {QStringLiteral("import"), writeDocument(p, QStringLiteral("base.json"), doc)});
+    if (first.wait(120000).code != 0)
+        qFatal("%s", first.err().constData());
     return doc;
 }
 
-QString writeDocument(const TempProgramDir &p, const QString &name, const QJsonObject &doc)
-{
-    const QString path = p.root() + name;
-    TempProgramDir::writeFile(path, QJsonDocument(doc).toJson());
-    return path;
-}
 
 // The document with one field of slot 1 and one field of every added type set.
 QJsonObject changed(QJsonObject doc, const QString &slotField, const QString &typeField, const QString &value)
@@ -185,10 +190,6 @@ private slots:
         TempProgramDir p;
         const QJsonObject base = sharedSettings(srv, p, 300);
         const QString exe = p.programDir() + QStringLiteral("ConfigVelmic");
-        {
-            Child first(exe, {QStringLiteral("import"), writeDocument(p, QStringLiteral("base.json"), base)});
-            QVERIFY2(first.wait(120000).code == 0, first.err().constData());
-        }
         DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
         for (int round = 1; round <= 4; ++round) {
             // From one export, each changes other fields of the same rows.
@@ -234,10 +235,6 @@ private slots:
         TempProgramDir p;
         const QJsonObject base = sharedSettings(srv, p, 0);
         const QString exe = p.programDir() + QStringLiteral("ConfigVelmic");
-        {
-            Child first(exe, {QStringLiteral("import"), writeDocument(p, QStringLiteral("base.json"), base)});
-            QVERIFY2(first.wait(120000).code == 0, first.err().constData());
-        }
         DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
