@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(f.payrollDbList->currentIndex(), 0);
         QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
         // Preselected by the program: no reconnect, the stored names stay.
-        QVERIFY(!f.payrollDb().connected());
+        QVERIFY(s.dialogs.longWork.isEmpty());
         QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("ชื่อเก็บไว้"));
         QCOMPARE(f.shortNameEdit->text(), QStringLiteral("LONGNAME"));
         QCOMPARE(f.leaveLinkEdit->text(), QString());

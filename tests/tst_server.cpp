@@ -2,12 +2,15 @@
 // Firebird server that the test starts on loopback, the server set-up script,
 // a start that a silent server cannot freeze, and the embedded file that only
 // one process may open.
+#include "app/definitionsdialog.h"
 #include "app/fields.h"
 #include "configdb/doctypeeditor.h"
 #include "app/doctypetab.h"
+#include "app/messageboxdialogs.h"
 #include "app/settingswindow.h"
 #include "configdb/configdb.h"
 #include "core/errors.h"
+#include "settings/conndefs.h"
 #include "support/childprocess.h"
 #include "support/dbcheck.h"
 #include "support/firebirdserver.h"
@@ -22,6 +25,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -75,6 +81,30 @@ public:
 
 private:
     QProcess m_isql;
+};
+
+// What the window did while it waited: how often its event loop ran, and the
+// progress window's text, whose Cancel it presses when asked to.
+class WaitWatch {
+public:
+    explicit WaitWatch(bool cancel)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, cancel] {
+            ++ticks;
+            auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !shown.isEmpty())
+                return;
+            shown = dialog->labelText();
+            if (cancel)
+                dialog->findChild<QPushButton *>()->click();
+        });
+        m_timer.start(50);
+    }
+    int ticks = 0;
+    QString shown;
+
+private:
+    QTimer m_timer;
 };
 
 // A change an import printed: "<place> <item>: <before> -> <after>".
@@ -309,6 +339,110 @@ private slots:
         QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("หลัง")});
         QCOMPARE(db.rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 6")),
                  QStringList{QStringLiteral("SIX")});
+    }
+
+    // A server stopped in the middle of a save (SIGSTOP: its connections stay
+    // open and nothing answers): the window goes on answering, shows the wait
+    // with Cancel, and ends it on Cancel or after its bound, saying which
+    // server and that nothing was saved; the server back, the next save works.
+    void aServerThatStopsDuringASaveIsGivenUpOn_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the administrator cancels") << true << QStringLiteral("ตามที่สั่งยกเลิก");
+        QTest::newRow("the clock gives up") << false << QStringLiteral("ไม่ตอบภายใน 15 วินาที");
+    }
+    void aServerThatStopsDuringASaveIsGivenUpOn()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, told);
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const ScriptRun setup = runSetupScript(srv, p);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+        addPayroll(p);
+        ScriptedDialogs dialogs;
+        MessageBoxDialogs progress(QStringLiteral("Configvelmic"));
+        dialogs.longWorkBy = &progress;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        saveSlot(w, QStringLiteral("ก่อน"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+
+        dialogs.clear();
+        const WaitWatch watch(cancel);
+        srv.pause();
+        w.displayNameThEdit->setText(QStringLiteral("หลัง"));
+        QElapsedTimer t;
+        t.start();
+        w.saveGeneralButton->click();
+        const qint64 took = t.elapsed();
+        srv.resume();
+        QVERIFY2(watch.shown.contains(srv.server()), qPrintable(watch.shown));
+        QVERIFY2(watch.ticks > 5, qPrintable(QString::number(watch.ticks)));
+        // The bound the administrator is promised, not a measurement.
+        QVERIFY2(took < DbConnection::ServerWaitMs + 2000, qPrintable(QString::number(took)));
+        QCOMPARE(dialogs.errors().size(), 1);
+        QVERIFY2(dialogs.errors().first().contains(told) && dialogs.errors().first().contains(srv.server())
+                     && dialogs.errors().first().contains(QStringLiteral("ไม่มีสิ่งใดถูกบันทึก")),
+                 qPrintable(dialogs.errors().first()));
+        QVERIFY(!dialogs.texts().contains(QStringLiteral("บันทึกเรียบร้อย")));
+        DbCheck db(srv.server(), QStringLiteral("vlmcweb"), QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("ก่อน")});
+
+        dialogs.clear();
+        w.saveGeneralButton->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
+        QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("หลัง")});
+    }
+
+    // A payroll server that accepts and never answers, picked on the general
+    // tab: the window goes on answering and says within its bound which
+    // server did not answer; the names shown stay.
+    void aPayrollServerThatNeverAnswersLeavesTheWindowUsable()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TempProgramDir p;
+        addPayroll(p);
+        const QString server = QStringLiteral("127.0.0.1/%1").arg(silent.serverPort());
+        TempProgramDir::writeFile(p.connDefsPath(), TempProgramDir::readFile(p.connDefsPath())
+                                                        + QStringLiteral("\r\n[SILENT]\r\nDriverID=FB\r\nServer=%1\r\n"
+                                                                         "Database=/srv/pay.fdb\r\nUser_Name=PAY\r\nPassword=x\r\n")
+                                                              .arg(server)
+                                                              .toUtf8());
+        ScriptedDialogs dialogs;
+        MessageBoxDialogs progress(QStringLiteral("Configvelmic"));
+        dialogs.longWorkBy = &progress;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        w.displayNameThEdit->setText(QStringLiteral("เดิม"));
+        dialogs.clear();
+        const WaitWatch watch(false);
+        QElapsedTimer t;
+        t.start();
+        typeInto(w.payrollDbList, QStringLiteral("SILENT"));
+        const qint64 took = t.elapsed();
+        QVERIFY2(watch.shown.contains(u"SILENT"), qPrintable(watch.shown));
+        QVERIFY2(watch.ticks > 5, qPrintable(QString::number(watch.ticks)));
+        QVERIFY2(took < DbConnection::ServerWaitMs + 2000, qPrintable(QString::number(took)));
+        QCOMPARE(dialogs.errors().size(), 1);
+        QVERIFY2(dialogs.errors().first().contains(server) && dialogs.errors().first().contains(u"15"),
+                 qPrintable(dialogs.errors().first()));
+        QCOMPARE(w.displayNameThEdit->text(), QStringLiteral("เดิม"));
+
+        // Its connection test in the definitions dialog goes on in the
+        // background, and is given up on within the same bound.
+        dialogs.clear();
+        ConnectionTestPanel panel(dialogs, &w);
+        panel.start(readConnectionDef(p.connDefsPath(), QStringLiteral("SILENT")));
+        QVERIFY(panel.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.texts().isEmpty(), DbConnection::ServerWaitMs + 2000);
+        QVERIFY(!panel.running());
+        QVERIFY2(dialogs.texts().first().contains(server) && dialogs.texts().first().contains(u"15"),
+                 qPrintable(dialogs.texts().first()));
     }
 
     void setupScriptSharesTheDatabaseAndASecondRunChangesNothing()

@@ -236,6 +236,26 @@ Companies:
         <source>ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2</source>
         <translation>Cannot reach database server %1: %2</translation>
     </message>
+    <message>
+        <source>หยุดรอเซิร์ฟเวอร์ฐานข้อมูล %1 แล้วตามที่สั่งยกเลิก</source>
+        <translation>Stopped waiting for database server %1, as asked</translation>
+    </message>
+    <message>
+        <source>เซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ (ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้)</source>
+        <translation>Database server %1 did not answer within %2 seconds, so the tool stopped waiting (check that the server runs and that this machine can reach it)</translation>
+    </message>
+    <message>
+        <source>%1: งานที่ค้างอยู่ไม่ได้ทำ และไม่มีสิ่งใดถูกบันทึก</source>
+        <translation>%1: the operation did not take place, and nothing was saved</translation>
+    </message>
+    <message>
+        <source>ยังรอคำตอบจากเซิร์ฟเวอร์ฐานข้อมูล %1 อยู่: ลองอีกครั้งเมื่อรอเสร็จแล้ว</source>
+        <translation>Still waiting for an answer from database server %1: try again once the wait is over</translation>
+    </message>
+    <message>
+        <source>กำลังรอเซิร์ฟเวอร์ฐานข้อมูล %1 ...</source>
+        <translation>Waiting for database server %1...</translation>
+    </message>
 </context>
 <context>
     <name>DocTypeDataset</name>
@@ -903,6 +923,14 @@ The latest values are shown: check them and do it again</translation>
         <source>หยุดรอการเชื่อมต่อ</source>
         <translation>Stop waiting for the connection</translation>
     </message>
+    <message>
+        <source>เชื่อมต่อไม่สำเร็จ
+
+เซิร์ฟเวอร์ %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ: ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้</source>
+        <translation>Connection failed
+
+Server %1 did not answer within %2 seconds, so the test stopped waiting: check that the server runs and that this machine can reach it</translation>
+    </message>
 </context>
 <context>
     <name>velmic::DefinitionForm</name>
@@ -1125,6 +1153,14 @@ The latest values are shown: check them and do it again</translation>
         <translation>The configuration database does not yet keep document types&apos; sequences and prefixes unique:
 
 %1</translation>
+    </message>
+    <message>
+        <source>กำลังอ่านชื่อบริษัทจากฐานข้อมูลเงินเดือน %1 ...</source>
+        <translation>Reading the company names from payroll database %1...</translation>
+    </message>
+    <message>
+        <source>เซิร์ฟเวอร์ %1 ของฐานข้อมูลเงินเดือน %2 ไม่ตอบภายใน %3 วินาที จึงหยุดรอ: ชื่อบริษัทยังไม่ได้อ่าน ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้</source>
+        <translation>Server %1 of payroll database %2 did not answer within %3 seconds, so the tool stopped waiting: the company names were not read. Check that the server runs and that this machine can reach it</translation>
     </message>
 </context>
 </TS>

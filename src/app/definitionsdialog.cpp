@@ -45,7 +45,8 @@ bool confirmForSlots(Dialogs &dialogs, QWidget *asker, DbConnection &configDb, c
 {
     QString text;
     try {
-        const QList<int> used = SlotSettings(configDb).slotsUsing(name);
+        QList<int> used;
+        configDb.run([&] { used = SlotSettings(configDb).slotsUsing(name); });
         if (!used.isEmpty())
             text = Text::tr("ฐานข้อมูลที่ %1 ใช้ %2 อยู่\n%3\n\n").arg(slotList(used), name, consequence);
     } catch (const Error &e) {
@@ -94,11 +95,16 @@ ConnectionTestPanel::ConnectionTestPanel(Dialogs &dialogs, QWidget *parent) : QW
     hide();
     connect(cancelButton, &QPushButton::clicked, this, &ConnectionTestPanel::cancel);
     connect(&m_tester, &ConnectionTester::finished, this, &ConnectionTestPanel::finish);
+    m_bound.setSingleShot(true);
+    m_bound.setInterval(DbConnection::ServerWaitMs);
+    connect(&m_bound, &QTimer::timeout, this, &ConnectionTestPanel::giveUp);
 }
 
 void ConnectionTestPanel::start(const ConnectionParams &params)
 {
     m_tester.start(params);
+    m_server = trimCtl(params.value(QStringLiteral("Server")));
+    m_bound.start();
     show();
     cancelButton->setFocus();
     emit runningChanged(true);
@@ -109,12 +115,27 @@ void ConnectionTestPanel::cancel()
     if (!m_tester.running())
         return;
     m_tester.cancel();
+    m_bound.stop();
     hide();
     emit runningChanged(false);
 }
 
+void ConnectionTestPanel::giveUp()
+{
+    if (!m_tester.running())
+        return;
+    cancel();
+    m_dialogs.showMessage(tr("เชื่อมต่อไม่สำเร็จ\n\nเซิร์ฟเวอร์ %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ: "
+                             "ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้")
+                              .arg(m_server)
+                              .arg(DbConnection::ServerWaitMs / 1000),
+                          window());
+    emit reported();
+}
+
 void ConnectionTestPanel::finish(const ConnectionTestResult &result)
 {
+    m_bound.stop();
     hide();
     emit runningChanged(false);
     m_dialogs.showMessage(result.message(), window());

@@ -5,6 +5,7 @@
 #include "settings/conndefs.h"
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 class QCheckBox;
@@ -40,8 +41,13 @@ signals:
 
 private:
     void finish(const ConnectionTestResult &result);
+    void giveUp();
     Dialogs &m_dialogs;
     ConnectionTester m_tester;
+    // A server that never answers is given up on after the bound of every
+    // wait for a server.
+    QTimer m_bound;
+    QString m_server;
 };
 
 // A dialog of the definitions: its messages stand over it while it is open,

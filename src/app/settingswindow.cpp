@@ -5,6 +5,7 @@
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
 #include "app/toolbar.h"
+#include "configdb/connectiontest.h"
 #include "configdb/generalsave.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
@@ -41,10 +42,11 @@ constexpr int kTabsHeight = 367;
 } // namespace
 
 SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs, this), m_configDb(ctx, uniqueName("configDb", this)),
-      m_payrollDb(uniqueName("payrollDb", this))
+    : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs, this), m_configDb(ctx, uniqueName("configDb", this))
 {
     buildWindow();
+    // A server's answer is waited for with the window usable and a way out.
+    m_configDb.connection().showWaitsWith(&m_dialogs);
     // Start-up may report errors before the window is shown: they belong to
     // it all the same (m_dialogs names it).
     guarded([this] { startUp(); });
@@ -279,10 +281,10 @@ void SettingsWindow::startUp()
         m_dialogs.showError(tr("ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหา"
                                            "ฐานข้อมูลการตั้งค่าไม่พบจนกว่าจะแก้ไขแล้วเปิดโปรแกรมนี้ใหม่\n\n%2")
                                 .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), m_configDb.registrationFailure()));
-    m_configDb.ensureTables();
+    configDb().run([this] { m_configDb.ensureTables(); });
     payrollDbList->setEntries(connectionDefNames(m_ctx.connDefsPath));
     fillGeneralTab();
-    m_configDb.seedStandardDocTypes();
+    configDb().run([this] { m_configDb.seedStandardDocTypes(); });
     if (!m_configDb.uniquenessProblems().isEmpty())
         m_dialogs.showError(tr("ฐานข้อมูลการตั้งค่ายังไม่ได้ป้องกันลำดับหรืออักษรนำหน้าเอกสารซ้ำกัน:\n\n%1")
                                 .arg(m_configDb.uniquenessProblems().join(u'\n')));
@@ -390,7 +392,7 @@ void SettingsWindow::applySlotCount()
     const int stored = programSettings().readSlotCount();
     const int n = strictToInt(slotCountEdit->text());
     if (n < stored)
-        configDb().runReconnecting(
+        configDb().run(
             [&] { runInTransaction(configDb(), [&] { SlotSettings(configDb()).deleteSlotsAbove(n); }); });
     fillSlotList(n);
 }
@@ -401,7 +403,7 @@ void SettingsWindow::loadSlot()
         return;
     const int slot = strictToInt(slotList->itemText(slotList->currentIndex()));
     std::optional<SiteConfig> row;
-    configDb().runReconnecting([&] { row = SlotSettings(configDb()).load(slot); });
+    configDb().run([&] { row = SlotSettings(configDb()).load(slot); });
     m_shownSlot = slot;
     m_asShown.slotRow = row;
     const SiteConfig c = row.value_or(SiteConfig{});
@@ -419,13 +421,39 @@ void SettingsWindow::fillCompanyNames()
     const QString name = payrollDbList->currentText();
     if (isBlankCtl(name))
         return;
-    // A payroll server may take up to its login timeout to answer.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    connectToDefinition(m_payrollDb, m_ctx.connDefsPath, name);
-    const auto [th, en] = readCompanyNames(m_payrollDb);
-    setProgramText(displayNameThEdit, th);
-    setProgramText(displayNameEnEdit, en);
+    const ConnectionParams params = readConnectionDef(m_ctx.connDefsPath, name);
+    // Read on a connection of its own, on a worker that a server which never
+    // answers may keep: the window stays usable, and gives up in time.
+    struct Names {
+        QString th, en, failure;
+    };
+    auto names = std::make_shared<Names>();
+    static quint64 reads = 0;
+    const QString connection = uniqueName("payrollDb", this) + QString::number(++reads);
+    const WorkerWait end = waitForWorker(&m_dialogs, tr("กำลังอ่านชื่อบริษัทจากฐานข้อมูลเงินเดือน %1 ...").arg(name),
+                                         DbConnection::ServerWaitMs, [names, params, connection] {
+                                             DbConnection payroll(connection);
+                                             payroll.setParams(params);
+                                             try {
+                                                 payroll.connect();
+                                                 std::tie(names->th, names->en) = readCompanyNames(payroll);
+                                             } catch (const Error &e) {
+                                                 names->failure = e.message();
+                                             }
+                                         });
+    if (end == WorkerWait::Cancelled)
+        return;
+    if (end == WorkerWait::TimedOut) {
+        const QString server = trimCtl(params.value(QStringLiteral("Server")));
+        throw Error(tr("เซิร์ฟเวอร์ %1 ของฐานข้อมูลเงินเดือน %2 ไม่ตอบภายใน %3 วินาที จึงหยุดรอ: ชื่อบริษัทยังไม่ได้อ่าน "
+                       "ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้")
+                        .arg(server.isEmpty() ? name : server, name)
+                        .arg(DbConnection::ServerWaitMs / 1000));
+    }
+    if (!names->failure.isEmpty())
+        throw Error(names->failure);
+    setProgramText(displayNameThEdit, names->th);
+    setProgramText(displayNameEnEdit, names->en);
 }
 
 void SettingsWindow::saveGeneralTab()
@@ -473,7 +501,7 @@ void SettingsWindow::saveGeneralTab()
     GeneralAsShown shown = m_asShown;
     try {
         std::optional<ValidationFailure> failure;
-        configDb().runReconnecting([&] {
+        configDb().run([&] {
             if (in.slotChosen && strictToInt(in.slot) != m_shownSlot)
                 shown.slotRow = SlotSettings(configDb()).load(strictToInt(in.slot));
             failure = saveGeneralSettings(m_ctx, configDb(), in, shown);

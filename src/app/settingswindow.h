@@ -35,7 +35,6 @@ public:
 
     ConfigDatabase &configDatabase() { return m_configDb; }
     DbConnection &configDb() { return m_configDb.connection(); }
-    DbConnection &payrollDb() { return m_payrollDb; }
 
     QTabWidget *tabs = nullptr;
     QWidget *generalPage = nullptr;
@@ -106,7 +105,6 @@ private:
     // Every message of the window and what it holds is owned by the window.
     OwnedDialogs m_dialogs;
     ConfigDatabase m_configDb;
-    DbConnection m_payrollDb;
     bool m_shown = false;
     bool m_closingOnSignal = false;
     bool m_programSetsText = false;

@@ -154,66 +154,26 @@ QString explainEmbeddedFailure(const QString &engineText, const QString &dbPath)
         .arg(QDir::toNativeSeparators(dbPath), engineText);
 }
 
-// A connect to a server tried on a worker thread: the answer, or the wait
-// given up on by the window (cancelled) or by the clock.
-struct ServerProbe {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool answered = false;
-    bool cancelled = false;
-    QString failure; // the server's refusal; empty when it let us in
-};
-
-// Connects with params on a worker thread and waits for the answer while the
-// calling thread's window stays responsive (through dialogs, when given).
-// Returns why the connection cannot be used; empty when the server let us in.
 QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, const QString &server,
                             int timeoutMs = ConfigDatabase::ServerAnswerTimeoutMs)
 {
     static std::atomic<quint64> counter{0};
-    auto probe = std::make_shared<ServerProbe>();
-    auto wait = [&] {
-        {
-            std::lock_guard lock(probe->mutex);
-            if (probe->cancelled)
-                return;
-        }
-        const QString name = QStringLiteral("configDbServerProbe_%1").arg(++counter);
-        startConnectWorker([probe, params, name] {
-            QString failure;
-            {
-                DbConnection conn(name);
-                conn.setParams(params);
-                try {
-                    conn.connect();
-                } catch (const Error &e) {
-                    failure = e.message();
-                }
+    auto failure = std::make_shared<QString>();
+    const QString name = QStringLiteral("configDbServerProbe_%1").arg(++counter);
+    const WorkerWait end = waitForWorker(
+        dialogs, Text::tr("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), timeoutMs,
+        [failure, params, name] {
+            DbConnection conn(name);
+            conn.setParams(params);
+            try {
+                conn.connect();
+            } catch (const Error &e) {
+                *failure = e.message();
             }
-            std::lock_guard lock(probe->mutex);
-            probe->answered = true;
-            probe->failure = failure;
-            probe->changed.notify_all();
         });
-        std::unique_lock lock(probe->mutex);
-        probe->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                [&] { return probe->answered || probe->cancelled; });
-    };
-    auto cancel = [probe] {
-        std::lock_guard lock(probe->mutex);
-        probe->cancelled = true;
-        probe->changed.notify_all();
-    };
-    if (dialogs)
-        dialogs->runLongWork(Text::tr("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), wait,
-                             {}, cancel);
-    else
-        wait();
-
-    std::lock_guard lock(probe->mutex);
-    if (probe->answered)
-        return probe->failure;
-    if (probe->cancelled)
+    if (end == WorkerWait::Answered)
+        return *failure;
+    if (end == WorkerWait::Cancelled)
         return Text::tr("ยกเลิกการเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ \"%1\" แล้ว "
                         "จึงแก้ไขการตั้งค่าไม่ได้จนกว่าจะเปิดโปรแกรมใหม่")
             .arg(server);

@@ -1,6 +1,7 @@
 #include "configdb/connectiontest.h"
 #include "configdb/dbconnection.h"
 #include "configdb/slotsettings.h"
+#include "core/dialogs.h"
 #include "core/errors.h"
 #include <QCoreApplication>
 #include <QMutex>
@@ -145,6 +146,41 @@ void startConnectWorker(std::function<void()> work)
         workerEnded();
         throw Error(Text::tr("เริ่มการเชื่อมต่อเบื้องหลังไม่ได้: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+}
+
+WorkerWait waitForWorker(Dialogs *dialogs, const QString &text, int timeoutMs, std::function<void()> job)
+{
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool answered = false;
+        bool cancelled = false;
+    };
+    auto state = std::make_shared<Wait>();
+    auto wait = [&] {
+        startConnectWorker([state, job = std::move(job)] {
+            job();
+            std::lock_guard lock(state->mutex);
+            state->answered = true;
+            state->changed.notify_all();
+        });
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return state->answered || state->cancelled; });
+    };
+    auto cancel = [state] {
+        std::lock_guard lock(state->mutex);
+        state->cancelled = true;
+        state->changed.notify_all();
+    };
+    if (dialogs)
+        dialogs->runLongWork(text, wait, {}, cancel);
+    else
+        wait();
+    std::lock_guard lock(state->mutex);
+    if (state->answered)
+        return WorkerWait::Answered;
+    return state->cancelled ? WorkerWait::Cancelled : WorkerWait::TimedOut;
 }
 
 void ConnectionTester::start(const ConnectionParams &params)

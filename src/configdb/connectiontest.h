@@ -35,6 +35,18 @@ ConnectionTestResult testConnection(const ConnectionParams &params);
 // no thread can be started.
 void startConnectWorker(std::function<void()> work);
 
+// How a wait for a worker ended.
+enum class WorkerWait { Answered, Cancelled, TimedOut };
+
+class Dialogs;
+
+// Runs job on a worker of its own (startConnectWorker) and waits for it to
+// end, at most timeoutMs: with dialogs, the window stays usable and shows
+// text with Cancel after half a second. When the wait is given up on, job
+// goes on alone and ends by itself: it must own what it touches (captures by
+// value, shared state), and its result is no one's.
+WorkerWait waitForWorker(Dialogs *dialogs, const QString &text, int timeoutMs, std::function<void()> job);
+
 // Runs testConnection in a worker thread, so that the window stays responsive
 // while a server takes up to its login timeout to answer, and reports the
 // result on this object's thread (finished). One test at a time: a new one

@@ -3,7 +3,19 @@
 #include "core/text.h"
 #include "configdb/firebirdlock.h"
 #include "settings/conndefs.h"
+#include "configdb/connectiontest.h"
+#include "core/dialogs.h"
 #include <QCoreApplication>
+#include <QLibrary>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QThread>
+#include <QVariant>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace velmic {
 
@@ -58,6 +70,42 @@ QString odbcValue(const QString &name, const QString &v)
     return u'{' + v + u'}';
 }
 
+// The engine's handle of a Firebird attachment, as the driver holds it;
+// invalid for other drivers.
+QVariant attachmentHandle(QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::Interbase)
+        return {};
+    // An integer handle table index (or a pointer on 32-bit clients).
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (h.metaType().sizeOf() != 4 && h.metaType().sizeOf() != int(sizeof(void *))))
+        return {};
+    return h;
+}
+
+// Closes an attachment on our side (the client library's fb_cancel_operation
+// with fb_cancel_abort): a call waiting on it on another thread returns at
+// once, with the connection broken; the server rolls back what it had not
+// committed. The driver's own client library, found at run time, so that
+// this needs no headers of its own.
+void abortAttachment(QVariant &handle)
+{
+    using CancelOperation = intptr_t (*)(intptr_t *status, void *attachment, unsigned short option);
+    constexpr unsigned short kCancelAbort = 4;
+    static const CancelOperation cancel = [] {
+#ifdef Q_OS_WIN
+        QLibrary client(QStringLiteral("fbclient"));
+#else
+        QLibrary client(QStringLiteral("fbclient"), 2);
+#endif
+        return reinterpret_cast<CancelOperation>(client.resolve("fb_cancel_operation"));
+    }();
+    if (!cancel)
+        return;
+    intptr_t status[20] = {};
+    cancel(status, handle.data(), kCancelAbort);
+}
+
 } // namespace
 
 bool isConnectionLost(const QSqlError &e)
@@ -110,25 +158,107 @@ QString buildOdbcConnectionString(const ConnectionParams &params, const QString 
     return s;
 }
 
+// What Cancel and the clock need of a wait for a server: whether it was given
+// up on, and the attachment to end then.
+struct ServerCall {
+    enum class End { None, Cancelled, TimedOut };
+    explicit ServerCall(QString server) : server(std::move(server)) {}
+
+    // Ends the wait (once): the attachment in use is closed on our side, so
+    // that the call waiting on it returns at once with a broken connection.
+    void giveUp(End why)
+    {
+        std::lock_guard lock(mutex);
+        if (end != End::None || finished)
+            return;
+        end = why;
+        if (attachment.isValid())
+            abortAttachment(attachment);
+        changed.notify_all();
+    }
+    bool givenUp()
+    {
+        std::lock_guard lock(mutex);
+        return end != End::None;
+    }
+    // Why the wait ended, naming the server.
+    QString reason()
+    {
+        std::lock_guard lock(mutex);
+        if (end == End::Cancelled)
+            return Text::tr("หยุดรอเซิร์ฟเวอร์ฐานข้อมูล %1 แล้วตามที่สั่งยกเลิก").arg(server);
+        return Text::tr("เซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ "
+                        "(ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้)")
+            .arg(server)
+            .arg(DbConnection::ServerWaitMs / 1000);
+    }
+    // What the administrator is told when no commit was under way.
+    QString givenUpText() { return Text::tr("%1: งานที่ค้างอยู่ไม่ได้ทำ และไม่มีสิ่งใดถูกบันทึก").arg(reason()); }
+    void useAttachment(QSqlDriver *driver)
+    {
+        std::lock_guard lock(mutex);
+        attachment = attachmentHandle(driver);
+    }
+
+    const QString server;
+    std::mutex mutex;
+    std::condition_variable changed;
+    End end = End::None;
+    bool finished = false;
+    QVariant attachment; // the engine's handle of the attachment in use
+};
+
 DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {}
 
 DbConnection::~DbConnection()
 {
+    try {
+        forget();
+    } catch (const Error &) {
+        // Still in use by a wait under way: it ends on its own.
+    }
+}
+
+void DbConnection::adopt() const
+{
+    if (!m_driver || m_driver->thread() == QThread::currentThread())
+        return;
+    if (m_driver->thread())
+        throw Error(Text::tr("ยังรอคำตอบจากเซิร์ฟเวอร์ฐานข้อมูล %1 อยู่: ลองอีกครั้งเมื่อรอเสร็จแล้ว")
+                        .arg(m_params.value(QStringLiteral("Server"))));
+    m_driver->moveToThread(QThread::currentThread());
+}
+
+void DbConnection::park()
+{
+    if (m_driver && m_driver->thread() == QThread::currentThread())
+        m_driver->moveToThread(nullptr);
+}
+
+void DbConnection::forget()
+{
+    if (m_live.isEmpty())
+        return;
     disconnect();
-    QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase::removeDatabase(m_live);
+    m_live.clear();
+    m_driver = nullptr;
 }
 
 void DbConnection::disconnect()
 {
-    if (QSqlDatabase::contains(m_name)) {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
+    if (m_live.isEmpty())
+        return;
+    adopt();
+    QSqlDatabase::database(m_live, false).close();
 }
 
 bool DbConnection::connected() const
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    if (m_live.isEmpty())
+        return false;
+    adopt();
+    return QSqlDatabase::database(m_live, false).isOpen();
 }
 
 void DbConnection::connect()
@@ -137,40 +267,60 @@ void DbConnection::connect()
         open();
         m_failure.clear();
     } catch (const Error &e) {
-        m_failure = e.message();
-        m_failedParams = m_params;
+        // A wait given up on says nothing of the server's next answer.
+        if (!m_call || !m_call->givenUp()) {
+            m_failure = e.message();
+            m_failedParams = m_params;
+        }
         throw;
     }
 }
 
-void DbConnection::open()
-{
-    disconnect();
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::removeDatabase(m_name);
+namespace {
 
-    const DatabaseKind kind = databaseKindOf(param(QStringLiteral("DriverID")));
+// A connection registered as name and set up from params, not yet open.
+QSqlDatabase addConfigured(const ConnectionParams &params, const QString &name)
+{
+    const DatabaseKind kind = databaseKindOf(params.value(QStringLiteral("DriverID")));
     QSqlDatabase db;
     if (kind == DatabaseKind::Firebird) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-        db.setDatabaseName(param(QStringLiteral("Database")));
-        db.setHostName(trimCtl(param(QStringLiteral("Server"))));
-        db.setUserName(param(QStringLiteral("User_Name")));
-        db.setPassword(param(QStringLiteral("Password")));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(params.value(QStringLiteral("Database")));
+        db.setHostName(trimCtl(params.value(QStringLiteral("Server"))));
+        db.setUserName(params.value(QStringLiteral("User_Name")));
+        db.setPassword(params.value(QStringLiteral("Password")));
     } else if (kind == DatabaseKind::SqlServer) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-        db.setDatabaseName(buildOdbcConnectionString(m_params, QStringLiteral(VELMIC_MSSQL_ODBC_DRIVER)));
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeoutSeconds));
-    } else if (isBlankCtl(param(QStringLiteral("DriverID")))) {
-        throw Error(Text::tr("ไม่ได้ระบุไดรเวอร์ฐานข้อมูล: ข้อมูลการเชื่อมต่อนี้ไม่มีค่า DriverID"));
-    } else {
-        throw Error(Text::tr("ไม่รู้จักไดรเวอร์ฐานข้อมูล DriverID \"%1\"").arg(param(QStringLiteral("DriverID"))));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(buildOdbcConnectionString(params, QStringLiteral(VELMIC_MSSQL_ODBC_DRIVER)));
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(DbConnection::LoginTimeoutSeconds));
     }
     if (!db.isValid())
         throw Error(Text::tr("ยังไม่ได้ติดตั้งไดรเวอร์ฐานข้อมูลสำหรับ \"%1\"").arg(driverIdOf(kind)));
-    const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
+    return db;
+}
+
+} // namespace
+
+void DbConnection::open()
+{
+    forget();
+    const DatabaseKind kind = databaseKindOf(param(QStringLiteral("DriverID")));
+    if (kind == DatabaseKind::Other) {
+        if (isBlankCtl(param(QStringLiteral("DriverID"))))
+            throw Error(Text::tr("ไม่ได้ระบุไดรเวอร์ฐานข้อมูล: ข้อมูลการเชื่อมต่อนี้ไม่มีค่า DriverID"));
+        throw Error(Text::tr("ไม่รู้จักไดรเวอร์ฐานข้อมูล DriverID \"%1\"").arg(param(QStringLiteral("DriverID"))));
+    }
     if (param(QStringLiteral("Database")).isEmpty() && kind == DatabaseKind::Firebird)
         throw Error(Text::tr("ไม่ได้ระบุชื่อฐานข้อมูล"));
+    const QString name = QStringLiteral("%1#%2").arg(m_name).arg(++m_attaches);
+    if (m_call && throughServer()) {
+        openInBackground(name);
+        return;
+    }
+    QSqlDatabase db = addConfigured(m_params, name);
+    m_live = name;
+    m_driver = db.driver();
+    const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
     if (embedded)
         requireRoomForLockFiles();
     const bool opened = db.open();
@@ -178,6 +328,67 @@ void DbConnection::open()
         mendLockFileOwnership(); // the attach may have made lock files, failed or not
     if (!opened)
         throwSqlError(db.lastError());
+}
+
+// The attach of a wait that may be given up on: on a worker of its own, which
+// hands the open attachment over, or closes it when no one waits any longer
+// (a silent server keeps a login waiting for minutes).
+void DbConnection::openInBackground(const QString &name)
+{
+    struct Attach {
+        bool answered = false;
+        QSqlDriver *driver = nullptr;
+        QSqlError failure;
+        QString refusal;
+    };
+    auto attach = std::make_shared<Attach>();
+    std::shared_ptr<ServerCall> call = m_call;
+    startConnectWorker([call, attach, params = m_params, name] {
+        bool handedOver = false;
+        {
+            QSqlDatabase db;
+            QString refusal;
+            bool opened = false;
+            try {
+                db = addConfigured(params, name);
+                opened = db.open();
+            } catch (const Error &e) {
+                refusal = e.message();
+            }
+            std::lock_guard lock(call->mutex);
+            if (call->end == ServerCall::End::None) {
+                attach->answered = true;
+                if (opened) {
+                    attach->driver = db.driver();
+                    attach->driver->moveToThread(nullptr);
+                    handedOver = true;
+                } else {
+                    attach->failure = db.lastError();
+                    attach->refusal = refusal;
+                }
+                call->changed.notify_all();
+            }
+            if (!handedOver)
+                db.close();
+        }
+        if (!handedOver)
+            QSqlDatabase::removeDatabase(name);
+    });
+    std::unique_lock lock(call->mutex);
+    call->changed.wait(lock, [&] { return attach->answered || call->end != ServerCall::End::None; });
+    if (!attach->answered) {
+        lock.unlock();
+        throw Error(call->givenUpText());
+    }
+    lock.unlock();
+    if (!attach->refusal.isEmpty())
+        throw Error(attach->refusal);
+    if (!attach->driver)
+        throwSqlError(attach->failure);
+    m_live = name;
+    m_driver = attach->driver;
+    adopt();
+    call->useAttachment(m_driver);
 }
 
 bool DbConnection::throughServer() const
@@ -205,7 +416,7 @@ QSqlDatabase DbConnection::db()
             throw Error(m_failure);
         connect();
     }
-    return QSqlDatabase::database(m_name, false);
+    return QSqlDatabase::database(m_live, false);
 }
 
 void runInTransaction(DbConnection &conn, const std::function<void()> &work)
@@ -223,28 +434,91 @@ void runInTransaction(DbConnection &conn, const std::function<void()> &work)
         const QSqlError e = db.lastError();
         db.rollback();
         if (isConnectionLost(e))
-            throw Error(Text::tr("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล %1 ขาดไปขณะยืนยันการบันทึก จึงไม่ทราบว่าบันทึกแล้วหรือไม่ "
-                                 "ค่าที่บันทึกอยู่จริงจะแสดงเมื่อโหลดใหม่หลังเชื่อมต่อได้อีกครั้ง\n\n%2")
-                            .arg(conn.param(QStringLiteral("Server")), e.databaseText().trimmed()));
+            throw OutcomeUnknown(Text::tr("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล %1 ขาดไปขณะยืนยันการบันทึก จึงไม่ทราบว่าบันทึกแล้วหรือไม่ "
+                                          "ค่าที่บันทึกอยู่จริงจะแสดงเมื่อโหลดใหม่หลังเชื่อมต่อได้อีกครั้ง\n\n%2")
+                                     .arg(conn.param(QStringLiteral("Server")), e.databaseText().trimmed()));
         throwSqlError(e);
     }
 }
 
-void DbConnection::runReconnecting(const std::function<void()> &work)
+void DbConnection::runOnce(const std::function<void()> &work)
 {
+    // A wait given up on broke the attachment: what that did to work is
+    // said in the administrator's terms, and nothing is tried again.
+    auto givenUp = [this](const Error &e) -> std::optional<QString> {
+        if (!m_call || !m_call->givenUp())
+            return std::nullopt;
+        if (dynamic_cast<const OutcomeUnknown *>(&e))
+            return m_call->reason() + u'\n' + e.message();
+        return m_call->givenUpText();
+    };
     try {
         work();
-    } catch (const ConnectionLost &lost) {
-        if (!throughServer())
-            throw;
-        // Once: a server that restarted lets us in again at once.
-        try {
-            connect();
-        } catch (const Error &e) {
-            throw Error(Text::tr("ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2").arg(param(QStringLiteral("Server")), e.message()));
+        return;
+    } catch (const Error &e) {
+        if (const auto text = givenUp(e)) {
+            if (dynamic_cast<const OutcomeUnknown *>(&e))
+                throw OutcomeUnknown(*text);
+            throw Error(*text);
         }
-        work();
+        if (!dynamic_cast<const ConnectionLost *>(&e) || !throughServer())
+            throw;
     }
+    // Once: a server that restarted lets us in again at once.
+    try {
+        connect();
+        work();
+    } catch (const Error &e) {
+        if (const auto text = givenUp(e)) {
+            if (dynamic_cast<const OutcomeUnknown *>(&e))
+                throw OutcomeUnknown(*text);
+            throw Error(*text);
+        }
+        if (!connected())
+            throw Error(Text::tr("ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2").arg(param(QStringLiteral("Server")), e.message()));
+        throw;
+    }
+}
+
+void DbConnection::run(const std::function<void()> &work)
+{
+    // A server already given up on is not waited for: work learns so at once.
+    const bool refused = !m_failure.isEmpty() && m_failedParams == m_params && !connected();
+    if (!m_waits || m_call || !throughServer() || refused) {
+        runOnce(work);
+        return;
+    }
+    auto call = std::make_shared<ServerCall>(trimCtl(param(QStringLiteral("Server"))));
+    if (connected())
+        call->useAttachment(m_driver);
+    m_call = call;
+    std::thread clock([call] {
+        std::unique_lock lock(call->mutex);
+        if (call->changed.wait_for(lock, std::chrono::milliseconds(ServerWaitMs),
+                                   [&] { return call->finished || call->end != ServerCall::End::None; }))
+            return;
+        lock.unlock();
+        call->giveUp(ServerCall::End::TimedOut);
+    });
+    const auto ended = qScopeGuard([&] {
+        {
+            std::lock_guard lock(call->mutex);
+            call->finished = true;
+            call->changed.notify_all();
+        }
+        clock.join();
+        m_call.reset();
+    });
+    // Work may run on another thread, which takes the attachment over and
+    // leaves it for the next user.
+    park();
+    m_waits->runLongWork(
+        Text::tr("กำลังรอเซิร์ฟเวอร์ฐานข้อมูล %1 ...").arg(call->server),
+        [&] {
+            const auto leave = qScopeGuard([this] { park(); });
+            runOnce(work);
+        },
+        {}, [call] { call->giveUp(ServerCall::End::Cancelled); });
 }
 
 void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName)

@@ -5,8 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QSqlDriver;
 
 namespace velmic {
+
+class Dialogs;
+struct ServerCall;
 
 // A database connection configured by an ordered list of Name=Value
 // parameters. DriverID=FB goes to QIBASE (embedded Firebird unless Server
@@ -37,17 +43,47 @@ public:
     // data-access layer does, so a failure surfaces at first use.
     QSqlDatabase db();
 
-    // Runs work; when the server connection turns out to be lost (a server
-    // restarted since), attaches again once and runs work again. A second
-    // loss, or a server that cannot be reached, raises Error saying so.
-    void runReconnecting(const std::function<void()> &work);
+    // Runs work, which uses this connection. When the server connection
+    // turns out to be lost (a server restarted since), attaches again once
+    // and runs work again; a second loss, or a server that cannot be reached,
+    // raises Error saying so.
+    //
+    // Through a server, with waits shown (showWaitsWith), work runs off the
+    // calling thread while its window stays usable: after half a second a
+    // progress window offers Cancel, and a server that has not answered
+    // within ServerWaitMs is given up on. Either ends the attachment under
+    // way at once; what was not committed is not saved, and Error says so,
+    // naming the server. Work must then touch nothing but the database and
+    // files (no widget).
+    void run(const std::function<void()> &work);
+    // Waits of run() are shown by dialogs from now on (the window's); none
+    // (commands, and the default) runs work in place, as it comes.
+    void showWaitsWith(Dialogs *dialogs) { m_waits = dialogs; }
 
     // Login timeout for servers that accept and never answer, in seconds.
     static constexpr int LoginTimeoutSeconds = 5;
+    // How long run() waits for a server's answer before it gives up.
+    static constexpr int ServerWaitMs = 15000;
 
 private:
     void open();
+    void openInBackground(const QString &name);
+    void runOnce(const std::function<void()> &work);
+    // A database open elsewhere (a worker) is taken over by the calling
+    // thread; Error when a wait on another thread still uses it.
+    void adopt() const;
+    // Lets the next thread that uses the connection take it over.
+    void park();
+    void forget();
     QString m_name;
+    // The attachment in use: its registered name (each attach its own, so
+    // that one given up on can still end on its own thread) and its driver.
+    QString m_live;
+    QSqlDriver *m_driver = nullptr;
+    quint64 m_attaches = 0;
+    Dialogs *m_waits = nullptr;
+    // The wait of run() under way, which Cancel and the clock end.
+    std::shared_ptr<ServerCall> m_call;
     ConnectionParams m_params;
     // The last failed connect, so that an on-demand open of a server
     // connection with the same parameters reports it again without waiting
@@ -72,7 +108,7 @@ void connectToDefinition(DbConnection &conn, const QString &defsPath, const QStr
 // Runs work in one transaction of conn: committed when it returns, rolled
 // back when it raises (and the exception goes on). A connection lost while
 // the commit was under way leaves its outcome unknown: Error says so, and is
-// not taken for a lost connection to try again on.
+// not taken for a lost connection to try again on (OutcomeUnknown).
 void runInTransaction(DbConnection &conn, const std::function<void()> &work);
 
 // Whether the engine's error says the connection to the server is gone.

@@ -97,7 +97,7 @@ void DocTypeDataset::open()
     if (m_open)
         return;
     QList<Row> rows;
-    m_conn.runReconnecting([&] {
+    m_conn.run([&] {
         rows.clear();
         QSqlQuery q(m_conn.db());
         q.setForwardOnly(true);
@@ -529,7 +529,7 @@ void DocTypeDataset::applyUpdates()
     QList<Change> changes;
     // A server restarted since the last use: the change log is still whole,
     // so it goes again over a new attach.
-    m_conn.runReconnecting([&] {
+    m_conn.run([&] {
         newKeys.clear();
         changes.clear();
         runInTransaction(m_conn, [&] {

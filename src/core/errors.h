@@ -33,6 +33,13 @@ public:
     using Error::Error;
 };
 
+// A commit whose answer never came (the connection broke, or the wait for
+// it was given up on): the change may or may not have been stored.
+class OutcomeUnknown : public Error {
+public:
+    using Error::Error;
+};
+
 // A refusal that ends the operation and shows nothing.
 class Abort : public std::exception {
 public:

@@ -135,10 +135,25 @@ void FirebirdTestServer::restart()
     launch();
 }
 
+void FirebirdTestServer::pause()
+{
+    if (m_pid > 0 && ::kill(pid_t(m_pid), SIGSTOP) == 0)
+        m_paused = true;
+}
+
+void FirebirdTestServer::resume()
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), SIGCONT);
+    m_paused = false;
+}
+
 void FirebirdTestServer::stop()
 {
     if (m_pid <= 0)
         return;
+    if (m_paused)
+        resume();
     ::kill(pid_t(m_pid), SIGTERM);
     const QDeadlineTimer deadline(10000);
     int status = 0;

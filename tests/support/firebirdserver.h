@@ -20,6 +20,10 @@ public:
     // Stops the server (SIGTERM, as a service restart does) and starts it
     // again on the same port and files.
     void restart();
+    // Stops the server's process where it stands (SIGSTOP: it keeps its
+    // connections and answers nothing), and lets it go on (SIGCONT).
+    void pause();
+    void resume();
     // Empty when the server runs; otherwise why it does not.
     const QString &failure() const { return m_failure; }
 
@@ -42,5 +46,6 @@ private:
     QTemporaryDir m_dir;
     int m_port = 0;
     qint64 m_pid = 0;
+    bool m_paused = false;
     QString m_failure;
 };

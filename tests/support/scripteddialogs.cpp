@@ -36,9 +36,14 @@ QString ScriptedDialogs::chooseFolder(const QString &startDir, QObject *owner)
 }
 
 void ScriptedDialogs::runLongWork(const QString &text, const std::function<void()> &work,
-                                  const std::function<int()> &, const std::function<void()> &cancel, QObject *)
+                                  const std::function<int()> &progressCount, const std::function<void()> &cancel,
+                                  QObject *owner)
 {
     longWork << text;
+    if (longWorkBy) {
+        longWorkBy->runLongWork(text, work, progressCount, cancel, owner);
+        return;
+    }
     if (cancelLongWork)
         cancel();
     work();

@@ -31,6 +31,9 @@ public:
     void runLongWork(const QString &text, const std::function<void()> &work, const std::function<int()> &progressCount,
                      const std::function<void()> &cancel, QObject *owner = nullptr) override;
     bool cancelLongWork = false;
+    // When set, long work goes to these instead (the window's real progress
+    // window, on a worker thread), its text still recorded.
+    velmic::Dialogs *longWorkBy = nullptr;
     QStringList longWork; // texts of the long work run
 
     QStringList texts() const;

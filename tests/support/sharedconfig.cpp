@@ -10,8 +10,6 @@
 
 using namespace velmic;
 
-namespace {
-
 void typeInto(ListBox *box, const QString &text)
 {
     box->lineEdit()->selectAll();
@@ -19,8 +17,6 @@ void typeInto(ListBox *box, const QString &text)
         QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
 }
-
-} // namespace
 
 ScriptRun runSetupScript(const FirebirdTestServer &srv, const TempProgramDir &p)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace velmic {
+class ListBox;
 class SettingsWindow;
 }
 
@@ -25,6 +26,9 @@ QString defValue(const TempProgramDir &p, const QString &key);
 // An embedded payroll database PAYROLL with one company, its definition, a
 // program settings file with two slots and the document folder Docs.
 void addPayroll(const TempProgramDir &p);
+
+// Types text into a list's field as the administrator does, and Enter.
+void typeInto(velmic::ListBox *box, const QString &text);
 
 // Fills slot 1 as the administrator does, with the given Thai display name,
 // and saves it.
