@@ -175,6 +175,16 @@ for index in VLMCTYPEDOC_SEQ_UNIQUE VLMCTYPEDOC_PREFIX_UNIQUE; do
     fi
 done
 
+# Open windows learn of others' changes through an event per table, which
+# these triggers post at each commit that changes its rows.
+for table in VELMICCONFIG VLMCTYPEDOC; do
+    trigger=${table}_CHANGED
+    [ "$(query "select count(*) from rdb\$triggers where rdb\$trigger_name = '$trigger'")" = 1 ] && continue
+    printf "set term ^ ;\ncreate trigger %s for %s active after insert or update or delete position 0 as begin post_event '%s'; end^\nset term ; ^\ncommit;\nquit;\n" \
+        "$trigger" "$table" "$table" | as_sysdba "$target" >/dev/null
+    say "trigger $trigger created"
+done
+
 # The server user: its password stays as long as the definition holds one
 # that signs in; otherwise it gets a new one.
 ini_value() { # key -> the VLMCWEB definition's value (the first section, the first key)

@@ -554,6 +554,48 @@ private slots:
         QCOMPARE(f.list.changeCount(), pending);
     }
 
+    // What others committed comes into the list: rows not changed here show
+    // it, new rows appear, removed ones go; a row changed here keeps its
+    // values and is marked; the change log and the current row stay.
+    void othersChangesComeIntoTheList()
+    {
+        Fixture f;
+        f.appendRow(10);
+        f.list.post();
+        f.goTo(7);
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("เจ็ดใหม่"));
+        f.list.post();
+        f.goTo(6);
+        const int pending = f.list.changeCount();
+        f.exec(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_EN = 'Six!' where VTD_SEQ = 6"));
+        f.exec(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_EN = 'Seven!' where VTD_SEQ = 7"));
+        f.exec(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME) "
+                              "values (9, 'เก้า', 'Nine', 'P9')"));
+        f.exec(QStringLiteral("delete from VLMCTYPEDOC where VTD_SEQ = 5"));
+        QVERIFY(f.list.refresh());
+        QStringList seqs;
+        for (int r = 0; r < f.list.recordCount(); ++r)
+            seqs << QString::number(f.list.seqAt(r));
+        QCOMPARE(seqs.join(u','), QStringLiteral("1,2,3,4,6,7,9,10"));
+        QCOMPARE(f.list.value(f.rowOf(6), DS::VTD_DESC_EN).toString(), QStringLiteral("Six!"));
+        QVERIFY(!f.list.changedElsewhere(f.rowOf(6)));
+        QCOMPARE(f.list.value(f.rowOf(7), DS::VTD_DESC_TH).toString(), QStringLiteral("เจ็ดใหม่"));
+        QCOMPARE(f.list.value(f.rowOf(7), DS::VTD_DESC_EN).toString(), QStringLiteral("Seven"));
+        QVERIFY(f.list.changedElsewhere(f.rowOf(7)));
+        QCOMPARE(f.list.currentRow(), f.rowOf(6));
+        QCOMPARE(f.list.changeCount(), pending);
+        QVERIFY(!f.list.refresh()); // nothing new
+
+        // A row being edited is left alone until it is posted.
+        f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หก"));
+        f.exec(QStringLiteral("update VLMCTYPEDOC set VTD_DESC_EN = 'Nine!' where VTD_SEQ = 9"));
+        QVERIFY(!f.list.refresh());
+        QCOMPARE(f.list.value(DS::VTD_DESC_TH).toString(), QStringLiteral("หก"));
+        f.list.post();
+        QVERIFY(f.list.refresh());
+        QCOMPARE(f.list.value(f.rowOf(9), DS::VTD_DESC_EN).toString(), QStringLiteral("Nine!"));
+    }
+
     void aPrefixIsTakenWhateverItsLetterCase()
     {
         Fixture f;

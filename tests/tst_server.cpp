@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -443,6 +444,72 @@ private slots:
         QVERIFY(!panel.running());
         QVERIFY2(dialogs.texts().first().contains(server) && dialogs.texts().first().contains(u"15"),
                  qPrintable(dialogs.texts().first()));
+    }
+
+    // What another program commits reaches an open window through the
+    // database's events: fields and rows the administrator has not touched
+    // show it; a touched slot or row keeps what was typed and is marked; F5
+    // asks, then shows what is stored in both tabs.
+    void othersChangesReachAnOpenWindow()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const QJsonObject base = sharedSettings(srv, p, 2);
+        auto import = [&](const QJsonObject &doc, const QString &name) {
+            Child other(p.programDir() + QStringLiteral("ConfigVelmic"),
+                        {QStringLiteral("import"), writeDocument(p, name, doc)});
+            return other.wait(120000).code;
+        };
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.slotList->setCurrentIndex(0);
+        w.loadSlot();
+        DocTypeDataset &list = w.docTypeTab->editor().list();
+        auto rowOf = [&](int seq) {
+            for (int r = 0; r < list.recordCount(); ++r)
+                if (list.seqAt(r) == seq)
+                    return r;
+            return -1;
+        };
+        auto shown = [&](int seq, DocTypeDataset::Field f) { return list.value(rowOf(seq), f).toString(); };
+
+        const QJsonObject first = changed(base, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"), QStringLiteral("Changed"));
+        QCOMPARE(import(first, QStringLiteral("first.json")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.displayNameEnEdit->text(), QStringLiteral("Changed"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(6, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Changed 6"), 10000);
+        QVERIFY(w.othersChangedLabel->isHidden());
+
+        QTest::keyClicks(w.shortNameEdit, QStringLiteral("X"));
+        list.moveTo(rowOf(7));
+        list.setValue(DocTypeDataset::VTD_DESC_TH, QStringLiteral("ของฉัน"));
+        list.post();
+        QCOMPARE(import(changed(first, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"), QStringLiteral("Again")),
+                        QStringLiteral("again.json")),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.othersChangedLabel->isHidden(), 10000);
+        QVERIFY2(w.othersChangedLabel->text().contains(u"F5"), qPrintable(w.othersChangedLabel->text()));
+        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Changed"));
+        QCOMPARE(w.shortNameEdit->text(), QStringLiteral("ONEX"));
+        QTRY_VERIFY_WITH_TIMEOUT(list.changedElsewhere(rowOf(7)), 10000);
+        QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_TH), QStringLiteral("ของฉัน"));
+        QCOMPARE(shown(6, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Again 6"));
+        QVERIFY(!list.changedElsewhere(rowOf(6)));
+        QCOMPARE(dialogs.texts(), QStringList());
+
+        dialogs.answers.enqueue(answer::Yes);
+        QTest::keyClick(&w, Qt::Key_F5);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Again"));
+        QCOMPARE(w.shortNameEdit->text(), QStringLiteral("ONE"));
+        QVERIFY(w.othersChangedLabel->isHidden());
+        QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Again 7"));
+        QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_TH), QStringLiteral("ไทย 7"));
+        QVERIFY(!list.changedElsewhere(rowOf(7)));
+        QVERIFY(!w.changesPending());
     }
 
     void setupScriptSharesTheDatabaseAndASecondRunChangesNothing()

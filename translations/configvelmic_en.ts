@@ -1080,6 +1080,10 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <source>อักษรนำหน้าเอกสาร</source>
         <translation>Prefix</translation>
     </message>
+    <message>
+        <source>ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนหรือลบแถวนี้หลังจากที่อ่านมา จึงบันทึกการแก้ไขแถวนี้ไม่ได้ (F5: แสดงค่าที่บันทึกไว้)</source>
+        <translation>Another administrator or program changed or removed this row after it was read, so your change to it cannot be saved (F5 shows the stored values)</translation>
+    </message>
 </context>
 <context>
     <name>velmic::DocTypeTab</name>
@@ -1161,6 +1165,14 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
     <message>
         <source>เซิร์ฟเวอร์ %1 ของฐานข้อมูลเงินเดือน %2 ไม่ตอบภายใน %3 วินาที จึงหยุดรอ: ชื่อบริษัทยังไม่ได้อ่าน ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้</source>
         <translation>Server %1 of payroll database %2 did not answer within %3 seconds, so the tool stopped waiting: the company names were not read. Check that the server runs and that this machine can reach it</translation>
+    </message>
+    <message>
+        <source>ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนฐานข้อมูลที่ %1 หลังจากที่อ่านมา (F5: แสดงค่าที่บันทึกไว้)</source>
+        <translation>Another administrator or program changed slot %1 after it was read (F5 shows the stored values)</translation>
+    </message>
+    <message>
+        <source>การแก้ไขที่ยังไม่ได้บันทึกจะหายไป: แสดงค่าที่บันทึกไว้แทนหรือไม่</source>
+        <translation>Changes not yet saved will be lost: show the stored values instead?</translation>
     </message>
 </context>
 </TS>

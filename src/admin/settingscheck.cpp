@@ -154,6 +154,12 @@ void checkDocTypes(DbConnection &conn, Report &r)
                                  "prefixes unique (the window creates it at its start when no two types share one; "
                                  "a database on a server: run configvelmic-setup-server again)")
                       .arg(index));
+    for (const QString &trigger : missingChangeEvents(conn))
+        r.warning(QStringLiteral("configuration database"),
+                  QStringLiteral("trigger %1 is missing, so open windows do not learn of changes others make to its "
+                                 "table (the window creates it at its start where its login may; a database on a "
+                                 "server: run configvelmic-setup-server again)")
+                      .arg(trigger));
     for (const StandardDocType &t : standardDocTypes()) {
         auto it = standard.find(t.seq);
         const QString place = QStringLiteral("document type %1").arg(t.seq);

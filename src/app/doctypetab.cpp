@@ -125,7 +125,15 @@ QVariant DocTypeModel::data(const QModelIndex &index, int role) const
         return field == DS::VTD_SEQ ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
+        if (m_list.changedElsewhere(index.row()))
+            return QColor(255, 214, 153);
         return cellBackground(m_list.seqAt(index.row()));
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (m_list.changedElsewhere(index.row()))
+            return tr("ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนหรือลบแถวนี้หลังจากที่อ่านมา จึงบันทึกการแก้ไขแถวนี้ไม่ได้ "
+                      "(F5: แสดงค่าที่บันทึกไว้)");
+        return {};
     case Qt::ForegroundRole:
         // The backgrounds are light whatever the desktop's theme: a dark
         // theme's light text would hardly show on them.

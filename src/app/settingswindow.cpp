@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSqlDriver>
 #include <QTabWidget>
 
 namespace velmic {
@@ -47,6 +48,15 @@ SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget 
     buildWindow();
     // A server's answer is waited for with the window usable and a way out.
     m_configDb.connection().showWaitsWith(&m_dialogs);
+    // Others' commits are announced by the database; a burst of them is
+    // taken in once.
+    m_othersChanged.setSingleShot(true);
+    connect(&m_othersChanged, &QTimer::timeout, this, [this] { takeInOthersChanges(); });
+    m_configDb.connection().setOnAttach([this](QSqlDriver *driver) {
+        for (const QString &name : changeEvents())
+            driver->subscribeToNotification(name);
+        connect(driver, &QSqlDriver::notification, this, [this] { m_othersChanged.start(300); }, Qt::QueuedConnection);
+    });
     // Start-up may report errors before the window is shown: they belong to
     // it all the same (m_dialogs names it).
     guarded([this] { startUp(); });
@@ -97,6 +107,8 @@ void SettingsWindow::buildWindow()
     addShortcut(QKeySequence::Save, {saveGeneralButton, docTypeTab->saveDocTypesButton}, [this] {
         return tabs->currentWidget() == generalPage ? saveGeneralButton : docTypeTab->saveDocTypesButton;
     });
+    auto *reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reload, &QShortcut::activated, this, [this] { guarded([this] { reloadFromStore(); }); });
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), {docTypeTab->addDocTypeButton},
                 [this] { return tabs->currentWidget() == docTypePage ? docTypeTab->addDocTypeButton : nullptr; });
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), {docTypeTab->deleteDocTypeButton},
@@ -191,6 +203,11 @@ void SettingsWindow::buildGeneralTab()
     timesLabel = new QLabel(tr("ครั้ง"), page);
     timesLabel->setObjectName(QStringLiteral("timesLabel"));
     timesLabel->setGeometry(242, 305, timesLabel->sizeHint().width(), 18);
+    othersChangedLabel = new QLabel(page);
+    othersChangedLabel->setObjectName(QStringLiteral("othersChangedLabel"));
+    othersChangedLabel->setGeometry(8, 328, 575, 18);
+    othersChangedLabel->setStyleSheet(QStringLiteral("color: #9a3c00;"));
+    othersChangedLabel->hide();
 
     // Screen readers name each field by its label.
     const std::pair<QLabel *, QWidget *> buddies[] = {
@@ -209,6 +226,11 @@ void SettingsWindow::buildGeneralTab()
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    for (QLineEdit *e : {portEdit, slotCountEdit, displayNameThEdit, displayNameEnEdit, shortNameEdit, pictureFolderEdit,
+                         leaveLinkEdit, failedLoginLimitEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_generalEdited = true; });
+    for (ListBox *box : {payrollDbList, docFolderList})
+        connect(box, &ListBox::userChanged, this, [this] { m_generalEdited = true; });
     connect(saveGeneralButton, &QToolButton::clicked, this, [this] { guarded([this] { saveGeneralTab(); }); });
     connect(pictureFolderButton, &QPushButton::clicked, this, [this] { guarded([this] { choosePictureFolder(); }); });
     connect(payrollDbsButton, &QPushButton::clicked, this, [this] { guarded([this] { editPayrollDatabases(); }); });
@@ -404,6 +426,11 @@ void SettingsWindow::loadSlot()
     const int slot = strictToInt(slotList->itemText(slotList->currentIndex()));
     std::optional<SiteConfig> row;
     configDb().run([&] { row = SlotSettings(configDb()).load(slot); });
+    showSlotRow(slot, row);
+}
+
+void SettingsWindow::showSlotRow(int slot, const std::optional<SiteConfig> &row)
+{
     m_shownSlot = slot;
     m_asShown.slotRow = row;
     const SiteConfig c = row.value_or(SiteConfig{});
@@ -414,6 +441,70 @@ void SettingsWindow::loadSlot()
     setProgramText(leaveLinkEdit, c.linkWebLeave);
     payrollDbList->selectExact(c.dbName);
     docFolderList->selectExact(c.positionDoc);
+    m_generalEdited = false;
+    othersChangedLabel->hide();
+}
+
+bool SettingsWindow::generalTabUntouched() const
+{
+    const SiteConfig c = m_asShown.slotRow.value_or(SiteConfig{});
+    return !m_generalEdited && displayNameThEdit->text() == c.displayName
+        && displayNameEnEdit->text() == c.displayNameEn && shortNameEdit->text() == c.shortName
+        && pictureFolderEdit->text() == c.pathImg && leaveLinkEdit->text() == c.linkWebLeave;
+}
+
+void SettingsWindow::refreshShownSlot()
+{
+    if (m_shownSlot <= 0 || slotList->currentIndex() < 0
+        || slotList->itemText(slotList->currentIndex()) != QString::number(m_shownSlot))
+        return;
+    std::optional<SiteConfig> row;
+    configDb().run([&] { row = SlotSettings(configDb()).load(m_shownSlot); });
+    if (row == m_asShown.slotRow)
+        return;
+    if (generalTabUntouched()) {
+        showSlotRow(m_shownSlot, row);
+        return;
+    }
+    othersChangedLabel->setText(
+        tr("ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนฐานข้อมูลที่ %1 หลังจากที่อ่านมา (F5: แสดงค่าที่บันทึกไว้)").arg(m_shownSlot));
+    othersChangedLabel->show();
+}
+
+void SettingsWindow::takeInOthersChanges()
+{
+    // Not in the middle of a wait or a question: a little later.
+    if (configDb().busy() || QApplication::activeModalWidget()) {
+        m_othersChanged.start(1000);
+        return;
+    }
+    guarded([this] {
+        refreshShownSlot();
+        if (!docTypeTab->editor().takeInOthersChanges())
+            m_othersChanged.start(1000);
+    });
+}
+
+void SettingsWindow::showStoredGeneralValues()
+{
+    const int slot = slotList->currentIndex();
+    showProgramSettings();
+    if (slot >= 0 && slot < slotList->count())
+        slotList->setCurrentIndex(slot);
+    loadSlot();
+    m_generalEdited = false;
+    othersChangedLabel->hide();
+}
+
+void SettingsWindow::reloadFromStore()
+{
+    if ((changesPending() || !generalTabUntouched())
+        && m_dialogs.messageBox(tr("การแก้ไขที่ยังไม่ได้บันทึกจะหายไป: แสดงค่าที่บันทึกไว้แทนหรือไม่"), tr("ตั้งค่าโปรแกรม"),
+                                mb::IconQuestion | mb::YesNo)
+            != answer::Yes)
+        return;
+    showStoredGeneralValues();
+    docTypeTab->editor().reloadList();
 }
 
 void SettingsWindow::fillCompanyNames()
@@ -513,19 +604,15 @@ void SettingsWindow::saveGeneralTab()
             return;
         }
     } catch (const SaveConflict &e) {
-        offerReload(e.message(), [this] {
-            const int slot = slotList->currentIndex();
-            showProgramSettings();
-            if (slot < slotList->count())
-                slotList->setCurrentIndex(slot);
-            loadSlot();
-        });
+        offerReload(e.message(), [this] { showStoredGeneralValues(); });
         return;
     }
     m_asShown.program = programSettings().read();
     m_shownSlot = strictToInt(in.slot);
     m_asShown.slotRow = SiteConfig{in.dbName,    in.displayName, in.displayNameEn, in.positionDoc,
                                  in.shortName, in.pathImg,     in.linkWebLeave};
+    m_generalEdited = false;
+    othersChangedLabel->hide();
     m_dialogs.showMessage(tr("บันทึกเรียบร้อย"));
 }
 

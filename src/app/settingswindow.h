@@ -5,8 +5,10 @@
 #include "core/appcontext.h"
 #include "core/dialogs.h"
 #include "settings/programsettings.h"
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QTabWidget;
 class QLabel;
@@ -57,6 +59,8 @@ public:
     QPushButton *pictureFolderButton = nullptr;
     // Right of the payroll database list: opens the definitions dialog.
     QPushButton *payrollDbsButton = nullptr;
+    // Shown when someone else changed the slot being edited.
+    QLabel *othersChangedLabel = nullptr;
 
     // Closes the window for a signal, which cannot answer the close
     // question: pending document-type changes are dropped as Cancel drops them.
@@ -71,6 +75,13 @@ public:
     // Opens the payroll database definitions (modal); after Close the
     // payroll database list is filled again from the file.
     void editPayrollDatabases();
+    // F5: both tabs show what is stored now, after asking when changes
+    // would be lost.
+    void reloadFromStore();
+    // What others committed (the database's events) comes into the tabs
+    // that hold no change of the administrator's; waits while a wait, a
+    // question or a row's edit is under way.
+    void takeInOthersChanges();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -88,6 +99,11 @@ private:
     void mayClose(bool &canClose);
     void shutDown();
     void fillGeneralTab();
+    void showSlotRow(int slot, const std::optional<SiteConfig> &row);
+    void refreshShownSlot();
+    // The general tab shows the stored values, its edits dropped.
+    void showStoredGeneralValues();
+    bool generalTabUntouched() const;
     // velmic.ini's values into the tab, as they are now.
     void showProgramSettings();
     // Shows a conflict and offers to show what is stored now instead of the
@@ -113,6 +129,8 @@ private:
     // What the general tab shows, which its save changes only over.
     GeneralAsShown m_asShown;
     int m_shownSlot = 0;
+    bool m_generalEdited = false; // typed into since last shown or saved
+    QTimer m_othersChanged;
     QString m_lastFolder;        // the folder dialog's next starting point
 };
 

@@ -81,6 +81,16 @@ const std::pair<const char *, const char *> kUniqueIndexes[] = {
      "create unique index VLMCTYPEDOC_PREFIX_UNIQUE on VLMCTYPEDOC computed by (upper(VTD_TITLENAME))"},
 };
 
+// Triggers that tell every program listening (the windows of other
+// administrators) that a table's rows changed: an event named after the
+// table, posted at each commit that changed it.
+const std::pair<const char *, const char *> kChangeTriggers[] = {
+    {"VELMICCONFIG_CHANGED", "create trigger VELMICCONFIG_CHANGED for VELMICCONFIG active after insert or update or "
+                             "delete position 0 as begin post_event 'VELMICCONFIG'; end"},
+    {"VLMCTYPEDOC_CHANGED", "create trigger VLMCTYPEDOC_CHANGED for VLMCTYPEDOC active after insert or update or "
+                            "delete position 0 as begin post_event 'VLMCTYPEDOC'; end"},
+};
+
 bool docTypeTableIsEmpty(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -218,6 +228,35 @@ QStringList duplicateDocTypes(DbConnection &conn)
     while (q.next())
         found << Text::tr("อักษรนำหน้า \"%1\" ใช้ในประเภทเอกสารลำดับ %2").arg(q.value(0).toString(), q.value(1).toString());
     return found;
+}
+
+QStringList missingChangeEvents(DbConnection &conn)
+{
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select trim(rdb$trigger_name) from rdb$triggers where rdb$relation_name in "
+                               "('VELMICCONFIG', 'VLMCTYPEDOC')")))
+        throwSqlError(q.lastError());
+    QStringList present, missing;
+    while (q.next())
+        present << q.value(0).toString();
+    for (const auto &[name, sql] : kChangeTriggers)
+        if (!present.contains(QLatin1String(name)))
+            missing << QLatin1String(name);
+    return missing;
+}
+
+void ensureChangeEvents(DbConnection &conn)
+{
+    const QStringList missing = missingChangeEvents(conn);
+    for (const auto &[name, sql] : kChangeTriggers) {
+        if (!missing.contains(QLatin1String(name)))
+            continue;
+        // A login that may only change rows (a server's) cannot: the server
+        // set-up script creates them as the owner, and check names them.
+        QSqlQuery q(conn.db());
+        q.exec(QLatin1String(sql));
+    }
 }
 
 QStringList ensureUniqueDocTypes(DbConnection &conn)
@@ -390,6 +429,7 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
             conn.connect();
             createMissingTables(conn, m_ctx);
             ensureUniqueDocTypes(conn);
+            ensureChangeEvents(conn);
             insertStandardDocTypes(conn.db());
             // Embedded Firebird: this process holds the file until the
             // connection is closed and removed (the destructor removes it).
@@ -417,6 +457,7 @@ void ConfigDatabase::ensureTables()
         }
     }
     createMissingTables(m_conn, m_ctx);
+    ensureChangeEvents(m_conn);
     m_uniquenessProblems.clear();
     try {
         m_uniquenessProblems = ensureUniqueDocTypes(m_conn);

@@ -96,4 +96,16 @@ QStringList missingUniqueIndexes(DbConnection &conn);
 // they could not be (the duplicates, or the database's refusal).
 QStringList ensureUniqueDocTypes(DbConnection &conn);
 
+// The names of the events posted at each commit that changes a table's rows
+// (the table's own name), which windows listen to.
+inline const QStringList &changeEvents()
+{
+    static const QStringList names{QStringLiteral("VELMICCONFIG"), QStringLiteral("VLMCTYPEDOC")};
+    return names;
+}
+// The triggers that post them which the database lacks.
+QStringList missingChangeEvents(DbConnection &conn);
+// Creates those that are missing, where the login may (the owner's).
+void ensureChangeEvents(DbConnection &conn);
+
 } // namespace velmic

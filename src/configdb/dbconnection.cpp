@@ -328,6 +328,8 @@ void DbConnection::open()
         mendLockFileOwnership(); // the attach may have made lock files, failed or not
     if (!opened)
         throwSqlError(db.lastError());
+    if (m_onAttach)
+        m_onAttach(m_driver);
 }
 
 // The attach of a wait that may be given up on: on a worker of its own, which
@@ -389,6 +391,8 @@ void DbConnection::openInBackground(const QString &name)
     m_driver = attach->driver;
     adopt();
     call->useAttachment(m_driver);
+    if (m_onAttach)
+        m_onAttach(m_driver);
 }
 
 bool DbConnection::throughServer() const
@@ -508,6 +512,10 @@ void DbConnection::run(const std::function<void()> &work)
         }
         clock.join();
         m_call.reset();
+        // Back on this thread between uses, where the driver's events (the
+        // database's notifications) are delivered.
+        if (m_driver && !m_driver->thread())
+            m_driver->moveToThread(QThread::currentThread());
     });
     // Work may run on another thread, which takes the attachment over and
     // leaves it for the next user.

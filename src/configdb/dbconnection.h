@@ -59,6 +59,12 @@ public:
     // Waits of run() are shown by dialogs from now on (the window's); none
     // (commands, and the default) runs work in place, as it comes.
     void showWaitsWith(Dialogs *dialogs) { m_waits = dialogs; }
+    // A wait of run() is under way (the window's events go on meanwhile).
+    bool busy() const { return m_call != nullptr; }
+    // Called with the driver of each new attachment once it is open, on the
+    // thread that opened it: what listens to the database's events
+    // subscribes there, again after every reconnect.
+    void setOnAttach(std::function<void(QSqlDriver *)> onAttach) { m_onAttach = std::move(onAttach); }
 
     // Login timeout for servers that accept and never answer, in seconds.
     static constexpr int LoginTimeoutSeconds = 5;
@@ -82,6 +88,7 @@ private:
     QSqlDriver *m_driver = nullptr;
     quint64 m_attaches = 0;
     Dialogs *m_waits = nullptr;
+    std::function<void(QSqlDriver *)> m_onAttach;
     // The wait of run() under way, which Cancel and the clock end.
     std::shared_ptr<ServerCall> m_call;
     ConnectionParams m_params;

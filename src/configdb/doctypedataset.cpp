@@ -92,10 +92,8 @@ void DocTypeDataset::requireRows() const
         throw Error(Text::tr("VLMCTYPEDOC: ทำรายการนี้กับชุดข้อมูลที่ไม่มีแถวไม่ได้"));
 }
 
-void DocTypeDataset::open()
+QList<DocTypeDataset::Row> DocTypeDataset::readRows()
 {
-    if (m_open)
-        return;
     QList<Row> rows;
     m_conn.run([&] {
         rows.clear();
@@ -111,7 +109,6 @@ void DocTypeDataset::open()
         }
         while (q.next()) {
             Row r;
-            r.uid = m_nextUid++;
             for (int f = 0; f < FieldCount; ++f) {
                 const QVariant v = q.value(col[f]);
                 if (v.isNull())
@@ -125,9 +122,16 @@ void DocTypeDataset::open()
             rows.append(std::move(r));
         }
     });
+    for (Row &r : rows)
+        r.uid = m_nextUid++;
+    return rows;
+}
+
+void DocTypeDataset::sortBySequence(QList<Row> &rows)
+{
     // Ascending on VTD_SEQ with empty sequences first and ties in the order
-    // read, as seqLess orders them: the small keys are sorted, and then each
-    // row moves once.
+    // they are, as seqLess orders them: the small keys are sorted, and then
+    // each row moves once.
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -150,6 +154,14 @@ void DocTypeDataset::open()
         rows[to] = std::move(aside);
         order[to].second = to;
     }
+}
+
+void DocTypeDataset::open()
+{
+    if (m_open)
+        return;
+    QList<Row> rows = readRows();
+    sortBySequence(rows);
 
     emit aboutToReset();
     m_rows = std::move(rows);
@@ -183,6 +195,74 @@ void DocTypeDataset::close()
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
+}
+
+bool DocTypeDataset::refresh()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        return false;
+    QList<Row> stored = readRows();
+    QHash<int, qsizetype> storedAt;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        storedAt.insert(stored[i].values[VTD_KEY].toInt(), i);
+    std::vector<bool> known(stored.size(), false);
+    bool changed = false;
+    QList<Row> rows;
+    rows.reserve(std::max(m_rows.size(), stored.size()));
+    for (Row &r : m_rows) {
+        if (r.status == Status::Inserted) {
+            rows.append(r);
+            continue;
+        }
+        const auto it = storedAt.constFind(r.values[VTD_KEY].toInt());
+        const Row *now = it == storedAt.cend() ? nullptr : &stored[*it];
+        if (now)
+            known[*it] = true;
+        if (r.status == Status::Unchanged) {
+            if (!now) {
+                changed = true;
+                continue;
+            }
+            if (now->values != r.values) {
+                r.values = r.original = now->values;
+                changed = true;
+            }
+        } else {
+            const bool elsewhere = !now || now->values != r.original;
+            changed = changed || elsewhere != r.changedElsewhere;
+            r.changedElsewhere = elsewhere;
+        }
+        rows.append(r);
+    }
+    for (const Row &r : m_deleted)
+        if (const auto it = storedAt.constFind(r.values[VTD_KEY].toInt()); it != storedAt.cend())
+            known[*it] = true;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (!known[i]) {
+            rows.append(std::move(stored[i]));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    sortBySequence(rows);
+    const quint64 currentUid = m_current >= 0 && m_current < m_rows.size() ? m_rows[m_current].uid : 0;
+    emit aboutToReset();
+    m_rows = std::move(rows);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].uid == currentUid)
+            m_current = int(i);
+    m_eof = m_rows.isEmpty();
+    emit resetDone();
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+bool DocTypeDataset::changedElsewhere(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows[row].changedElsewhere;
 }
 
 int DocTypeDataset::recordCount() const

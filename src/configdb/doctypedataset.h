@@ -21,6 +21,9 @@ struct Row {
     Values original; // as the database held it when read (or last saved)
     RowStatus status = RowStatus::Unchanged;
     quint64 stamp = 0; // place of its first change in the change log
+    // Changed here, and changed or removed in the database by someone else
+    // since it was read: its save will be refused.
+    bool changedElsewhere = false;
 };
 } // namespace doctypedetail
 
@@ -114,6 +117,14 @@ public:
     void cancel();
     void remove();
 
+    // Takes in what others committed since the list was read: rows this list
+    // has not changed show the database's values (new ones appear, removed
+    // ones go); a row changed here that someone else changed or removed
+    // meanwhile keeps its values and is marked (changedElsewhere). Only
+    // between edits: returns false, doing nothing, while a row is edited.
+    bool refresh();
+    bool changedElsewhere(int row) const;
+
     // Posted inserts and changes and deletions not yet applied.
     int changeCount() const;
     bool hasChanges() const { return changeCount() > 0; }
@@ -147,6 +158,9 @@ signals:
 
 private:
     void insertNewRow(int pos);
+    QList<doctypedetail::Row> readRows();
+    // Puts rows in VTD_SEQ order, empty sequences first, ties as they are.
+    static void sortBySequence(QList<doctypedetail::Row> &rows);
     using Status = doctypedetail::RowStatus;
     using Row = doctypedetail::Row;
 

@@ -151,6 +151,16 @@ void DocTypeEditor::reloadList()
     walkToLastRowAtShow();
 }
 
+bool DocTypeEditor::takeInOthersChanges()
+{
+    if (!m_list.isOpen())
+        return true;
+    if (m_list.state() != DocTypeDataset::State::Browse)
+        return false;
+    m_list.refresh();
+    return true;
+}
+
 void DocTypeEditor::walkToLastRowAtShow()
 {
     m_list.first();

@@ -52,6 +52,9 @@ public:
     void closeList();
     // The list as stored now; pending changes are dropped.
     void reloadList();
+    // Shows what others committed (see DocTypeDataset::refresh); false when
+    // it must wait until the row being edited is posted or cancelled.
+    bool takeInOthersChanges();
     // Show time. The sequences are read from the list itself, so what remains
     // of the walk over the list is where it leaves the cursor: on the last row.
     void walkToLastRowAtShow();

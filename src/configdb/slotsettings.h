@@ -19,6 +19,7 @@ struct SiteConfig {
     QString shortName;     // VMC_SHORT_NAME
     QString pathImg;       // VMC_PATHIMG
     QString linkWebLeave;  // VMC_LINK_WEBLEAVE
+    bool operator==(const SiteConfig &) const = default;
 };
 
 // What saving after over before changes in a slot's row, column by column
