@@ -193,22 +193,32 @@ QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, co
         .arg(QString::number(timeoutMs / 1000.0));
 }
 
+// The names among wanted (name, statement) that the catalogue's query, which
+// lists names, lacks.
+template <std::size_t N>
+QStringList missingFromCatalogue(DbConnection &conn, const QString &catalogueQuery,
+                                 const std::pair<const char *, const char *> (&wanted)[N])
+{
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(catalogueQuery))
+        throwSqlError(q.lastError());
+    QStringList present, missing;
+    while (q.next())
+        present << q.value(0).toString();
+    for (const auto &[name, sql] : wanted)
+        if (!present.contains(QLatin1String(name)))
+            missing << QLatin1String(name);
+    return missing;
+}
+
 } // namespace
 
 QStringList missingUniqueIndexes(DbConnection &conn)
 {
-    QStringList missing;
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'")))
-        throwSqlError(q.lastError());
-    QStringList present;
-    while (q.next())
-        present << q.value(0).toString();
-    for (const auto &[name, sql] : kUniqueIndexes)
-        if (!present.contains(QLatin1String(name)))
-            missing << QLatin1String(name);
-    return missing;
+    return missingFromCatalogue(
+        conn, QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'"),
+        kUniqueIndexes);
 }
 
 QStringList duplicateDocTypes(DbConnection &conn)
@@ -232,18 +242,10 @@ QStringList duplicateDocTypes(DbConnection &conn)
 
 QStringList missingChangeEvents(DbConnection &conn)
 {
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select trim(rdb$trigger_name) from rdb$triggers where rdb$relation_name in "
-                               "('VELMICCONFIG', 'VLMCTYPEDOC')")))
-        throwSqlError(q.lastError());
-    QStringList present, missing;
-    while (q.next())
-        present << q.value(0).toString();
-    for (const auto &[name, sql] : kChangeTriggers)
-        if (!present.contains(QLatin1String(name)))
-            missing << QLatin1String(name);
-    return missing;
+    return missingFromCatalogue(conn,
+                                QStringLiteral("select trim(rdb$trigger_name) from rdb$triggers where "
+                                               "rdb$relation_name in ('VELMICCONFIG', 'VLMCTYPEDOC')"),
+                                kChangeTriggers);
 }
 
 void ensureChangeEvents(DbConnection &conn)
