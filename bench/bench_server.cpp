@@ -3,6 +3,7 @@
 // Firebird server on loopback (the test's own, set up by setup-server.sh),
 // and prints the medians and their ratio.
 
+#include "app/messageboxdialogs.h"
 #include "app/settingswindow.h"
 #include "support/firebirdserver.h"
 #include "support/progdir.h"
@@ -33,11 +34,16 @@ struct Timing {
     double start = 0, save = 0;
 };
 
-// Later starts (the database is there) and saves of slot 1.
-Timing measure(const TempProgramDir &p)
+// Later starts (the database is there) and saves of slot 1; with
+// waitsShown, a server's waits go through the window's own progress
+// machinery (a worker thread per save), as the administrator's do.
+Timing measure(const TempProgramDir &p, bool waitsShown = false)
 {
     std::vector<double> starts, saves;
     ScriptedDialogs dialogs;
+    velmic::MessageBoxDialogs progress(QStringLiteral("Configvelmic"));
+    if (waitsShown)
+        dialogs.longWorkBy = &progress;
     { velmic::SettingsWindow first(p.context(), dialogs); } // a first start builds or seeds
     for (int i = 0; i < kStarts; ++i) {
         QElapsedTimer t;
@@ -83,10 +89,13 @@ int main(int argc, char **argv)
     }
     addPayroll(shared);
     const Timing remote = measure(shared);
+    const Timing shown = measure(shared, true);
 
     std::printf("medians: start %d runs, save %d runs\n", kStarts, kSaves);
     std::printf("  embedded: start %.2f ms, save %.2f ms\n", local.start, local.save);
     std::printf("  server  : start %.2f ms, save %.2f ms\n", remote.start, remote.save);
+    std::printf("  server, waits on a worker as the window does: start %.2f ms, save %.2f ms\n", shown.start,
+                shown.save);
     std::printf("  server / embedded: start %.2f, save %.2f (save +%.2f ms)\n", remote.start / local.start,
                 remote.save / local.save, remote.save - local.save);
     return 0;
