@@ -203,9 +203,10 @@ void SettingsWindow::buildGeneralTab()
     timesLabel = new QLabel(tr("ครั้ง"), page);
     timesLabel->setObjectName(QStringLiteral("timesLabel"));
     timesLabel->setGeometry(242, 305, timesLabel->sizeHint().width(), 18);
-    othersChangedLabel = new QLabel(page);
+    // In the tool bar's free room, beside Save, where it is seen.
+    othersChangedLabel = new QLabel(generalToolBar);
     othersChangedLabel->setObjectName(QStringLiteral("othersChangedLabel"));
-    othersChangedLabel->setGeometry(8, 328, 575, 18);
+    othersChangedLabel->setGeometry(90, 3, generalToolBar->width() - 98, 19);
     othersChangedLabel->setStyleSheet(QStringLiteral("color: #9a3c00;"));
     othersChangedLabel->hide();
 
@@ -264,8 +265,10 @@ void SettingsWindow::buildGeneralTab()
 
 bool SettingsWindow::eventFilter(QObject *obj, QEvent *ev)
 {
-    if (obj == generalPage && ev->type() == QEvent::Resize)
+    if (obj == generalPage && ev->type() == QEvent::Resize) {
         generalToolBar->setGeometry(0, 0, generalPage->width(), 25);
+        othersChangedLabel->setGeometry(90, 3, generalToolBar->width() - 98, 19);
+    }
     return QWidget::eventFilter(obj, ev);
 }
 
