@@ -270,6 +270,7 @@ private slots:
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("finding");
         QTest::newRow("port") << "port" << "ERROR velmic.ini: Port must be greater than 0";
+        QTest::newRow("port beyond TCP's") << "bigport" << "ERROR velmic.ini: Port must not be greater than 65535";
         QTest::newRow("definition") << "definition"
                                     << "ERROR slot 2: payroll definition \"PAY3\" not in FDConnectionDefs.ini";
         QTest::newRow("driver") << "driver" << "ERROR slot 2: payroll definition \"NODRV\" names no DriverID";
@@ -298,6 +299,8 @@ private slots:
         };
         if (broken == u"port")
             TempProgramDir::writeFile(s.ini(), "[program]\r\nport=0\r\nDBCount=2\r\nCountLogin=5\r\n");
+        if (broken == u"bigport")
+            TempProgramDir::writeFile(s.ini(), "[program]\r\nport=65536\r\nDBCount=2\r\nCountLogin=5\r\n");
         else if (broken == u"definition")
             slot2(QStringLiteral("VMC_DBNAME = 'PAY3'"));
         else if (broken == u"driver") {
@@ -718,6 +721,7 @@ private slots:
         QTest::newRow("name wider than its column") << "wide" << "slot 2: displayNameEn holds 300 characters, more than the 255";
         QTest::newRow("prefix wider than its column") << "wideprefix" << "document type 7: prefix holds 21 characters";
         QTest::newRow("document over 64 MiB") << "huge" << "larger than 64 MiB";
+        QTest::newRow("port beyond TCP's") << "port" << "Port must not be greater than 65535";
     }
 
     void aRefusedImportChangesNoStore()
@@ -765,6 +769,8 @@ private slots:
             setSlotField(doc, 1, QStringLiteral("displayNameEn"), QString(300, u'x'));
         } else if (fault == u"wideprefix") {
             setType7(QString(21, u'P'));
+        } else if (fault == u"port") {
+            setProgram(doc, QStringLiteral("port"), 65536);
         } else if (fault == u"huge") {
             setSlotField(doc, 1, QStringLiteral("pictureFolder"), QString(70 * 1024 * 1024, u'x'));
         }

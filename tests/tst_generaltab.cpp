@@ -113,7 +113,8 @@ private slots:
         QTest::newRow("folder thai") << "positionDoc" << " เอกสาร " << "" << false;
         QTest::newRow("port empty") << "port" << "" << "กรุณากำหนด Port " << false;
         QTest::newRow("port 0") << "port" << "0" << "Port ต้องมากกว่า 0" << false;
-        QTest::newRow("port 70000") << "port" << "70000" << "" << false;
+        QTest::newRow("port 65535") << "port" << "65535" << "" << false;
+        QTest::newRow("port 65536") << "port" << "65536" << "Port ต้องไม่เกิน 65535" << false;
         QTest::newRow("payroll none") << "payrollChosen" << "" << "กรุณาเลือก ฐานข้อมูลเงินเดือน " << false;
         QTest::newRow("count empty") << "slotCount" << " " << "กรุณาระบุจำนวนฐานข้อมูล" << false;
         QTest::newRow("count 0") << "slotCount" << "0" << "กรุณาระบุจำนวนฐานข้อมูล" << false;

@@ -494,6 +494,10 @@ Delete it anyway?</translation>
         <source>ฐานข้อมูลเงินเดือน</source>
         <translation>Payroll databases</translation>
     </message>
+    <message>
+        <source>Port ต้องไม่เกิน 65535</source>
+        <translation>Port must not be greater than 65535</translation>
+    </message>
 </context>
 <context>
     <name>IniFile</name>

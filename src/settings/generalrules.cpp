@@ -28,8 +28,12 @@ std::optional<ValidationFailure> checkPort(const QString &port)
 {
     if (isBlankCtl(port))
         return fail(Text::tr("กรุณากำหนด Port "));
-    if (strictToInt(port) <= 0)
+    const int number = strictToInt(port);
+    if (number <= 0)
         return fail(Text::tr("Port ต้องมากกว่า 0"));
+    // The service cannot listen on a port beyond TCP's.
+    if (number > 65535)
+        return fail(Text::tr("Port ต้องไม่เกิน 65535"));
     return std::nullopt;
 }
 
