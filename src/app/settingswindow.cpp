@@ -50,12 +50,13 @@ SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget 
     m_configDb.connection().showWaitsWith(&m_dialogs);
     // Others' commits are announced by the database; a burst of them is
     // taken in once.
-    m_othersChanged.setSingleShot(true);
-    connect(&m_othersChanged, &QTimer::timeout, this, [this] { takeInOthersChanges(); });
+    m_othersChanged = new QTimer(this);
+    m_othersChanged->setSingleShot(true);
+    connect(m_othersChanged, &QTimer::timeout, this, [this] { takeInOthersChanges(); });
     m_configDb.connection().setOnAttach([this](QSqlDriver *driver) {
         for (const QString &name : changeEvents())
             driver->subscribeToNotification(name);
-        connect(driver, &QSqlDriver::notification, this, [this] { m_othersChanged.start(300); }, Qt::QueuedConnection);
+        connect(driver, &QSqlDriver::notification, this, [this] { m_othersChanged->start(300); }, Qt::QueuedConnection);
     });
     // Start-up may report errors before the window is shown: they belong to
     // it all the same (m_dialogs names it).
@@ -64,6 +65,9 @@ SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget 
 
 SettingsWindow::~SettingsWindow()
 {
+    // Nothing is taken in any longer: the members it uses go next.
+    m_othersChanged->stop();
+    m_othersChanged->disconnect(this);
     guarded([this] { shutDown(); });
 }
 
@@ -478,13 +482,13 @@ void SettingsWindow::takeInOthersChanges()
 {
     // Not in the middle of a wait or a question: a little later.
     if (configDb().busy() || QApplication::activeModalWidget()) {
-        m_othersChanged.start(1000);
+        m_othersChanged->start(1000);
         return;
     }
     guarded([this] {
         refreshShownSlot();
         if (!docTypeTab->editor().takeInOthersChanges())
-            m_othersChanged.start(1000);
+            m_othersChanged->start(1000);
     });
 }
 

@@ -130,7 +130,9 @@ private:
     GeneralAsShown m_asShown;
     int m_shownSlot = 0;
     bool m_generalEdited = false; // typed into since last shown or saved
-    QTimer m_othersChanged;
+    // A child, not a member: the database's last notifications may arrive
+    // while the members are destroyed (its connection closes then).
+    QTimer *m_othersChanged = nullptr;
     QString m_lastFolder;        // the folder dialog's next starting point
 };
 
