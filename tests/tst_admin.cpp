@@ -257,12 +257,16 @@ private slots:
         const Run r = s.run({QStringLiteral("check")});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QVERIFY2(!r.out.contains(QStringLiteral("ERROR")), qPrintable(r.out));
-        QVERIFY(r.out.endsWith(QStringLiteral("configuration is ok\n")));
+        QVERIFY2(r.out.startsWith(QStringLiteral("CONFIGVELMIC OK - 0 errors, 0 warnings\n")), qPrintable(r.out));
         QCOMPARE(s.state(), before);
         QCOMPARE(QFileInfo(s.p.connDefsPath()).lastModified(), stamp); // not even the registration
         const Run json = s.run({QStringLiteral("check"), QStringLiteral("--json")});
         QCOMPARE(json.code, 0);
-        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("ok")].toBool(), true);
+        const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(report[QStringLiteral("format")].toString(), QStringLiteral("configvelmic-check"));
+        QCOMPARE(report[QStringLiteral("version")].toInt(), 1);
+        QCOMPARE(report[QStringLiteral("status")].toString(), QStringLiteral("OK"));
+        QCOMPARE(report[QStringLiteral("ok")].toBool(), true);
     }
 
     void checkNamesEachBrokenItem_data()
@@ -335,7 +339,9 @@ private slots:
             TempProgramDir::writeFile(s.p.programDir() + QStringLiteral("data/import-pending.json"), "{}");
         const QStringList before = broken == u"database" ? QStringList() : s.state();
         const Run r = s.run({QStringLiteral("check")});
-        QVERIFY2(r.code == 1, qPrintable(QStringLiteral("%1\n%2%3").arg(r.code).arg(r.out, r.err)));
+        // An error is CRITICAL to a monitoring system; its first line says so.
+        QVERIFY2(r.code == 2, qPrintable(QStringLiteral("%1\n%2%3").arg(r.code).arg(r.out, r.err)));
+        QVERIFY2(r.out.startsWith(QStringLiteral("CONFIGVELMIC CRITICAL - ")), qPrintable(r.out));
         QVERIFY2(r.out.contains(finding), qPrintable(r.out));
         if (broken != u"database")
             QCOMPARE(s.state(), before);
@@ -358,7 +364,7 @@ private slots:
         t.start();
         const Run r = s.run({QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("2")});
         const qint64 took = t.elapsed();
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 2);
         QVERIFY2(r.out.contains(QStringLiteral("ERROR slot 2: payroll database \"SILENT\" did not answer within 2 s")),
                  qPrintable(r.out));
         QVERIFY2(!r.out.contains(QStringLiteral("slot 1")), qPrintable(r.out));
@@ -520,10 +526,29 @@ private slots:
         QCOMPARE(s.run({QStringLiteral("restore"), QStringLiteral("nothing")}).code, 2);
     }
 
+    // Configuration management tells "changed" from "unchanged" by a count.
+    void importJsonSaysHowManyChanged()
+    {
+        Setup s;
+        const QString path = s.write(changingEverything(s));
+        const Run first = s.run({QStringLiteral("import"), QStringLiteral("--json"), path});
+        QVERIFY2(first.code == 0, qPrintable(first.err));
+        const QJsonObject made = QJsonDocument::fromJson(first.out.toUtf8()).object();
+        QCOMPARE(made[QStringLiteral("format")].toString(), QStringLiteral("configvelmic-import"));
+        QCOMPARE(made[QStringLiteral("version")].toInt(), 1);
+        QVERIFY(made[QStringLiteral("changed")].toInt() > 0);
+        QCOMPARE(made[QStringLiteral("changes")].toArray().size(), made[QStringLiteral("changed")].toInt());
+        const QJsonObject port = made[QStringLiteral("changes")].toArray().first().toObject();
+        QVERIFY(port.contains(QStringLiteral("place")) && port.contains(QStringLiteral("before")));
+        const Run again = s.run({QStringLiteral("import"), QStringLiteral("--json"), path});
+        QCOMPARE(again.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(again.out.toUtf8()).object()[QStringLiteral("changed")].toInt(), 0);
+    }
+
     void usageErrorsExitTwo()
     {
         Setup s;
-        QCOMPARE(s.run({QStringLiteral("check"), QStringLiteral("--bogus")}).code, 2);
+        QCOMPARE(s.run({QStringLiteral("check"), QStringLiteral("--bogus")}).code, 3); // UNKNOWN, as plugins say
         QCOMPARE(s.run({QStringLiteral("import")}).code, 2);
         const Run help = s.run({QStringLiteral("--help")});
         for (const char *command : {"check", "export", "import", "restore"})

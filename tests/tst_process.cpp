@@ -59,7 +59,18 @@ private slots:
         QTest::addColumn<QByteArray>("stdoutHas");
         QTest::addColumn<QByteArray>("stderrHas");
         const QByteArrayList offscreen{"QT_QPA_PLATFORM=offscreen"};
-        QTest::newRow("--help") << QStringList{"--help"} << offscreen << 0 << QByteArray("Usage: ConfigVelmic") << QByteArray();
+        QTest::newRow("--help") << QStringList{"--help"} << offscreen << 0 << QByteArray("Usage: configvelmic [options]") << QByteArray();
+        // Each command's own help: synopsis, options and exit status.
+        for (const char *command : {"check", "export", "import", "restore", "register-server"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(QLatin1String(command))))
+                << QStringList{QLatin1String(command), "--help"} << QByteArrayList{} << 0
+                << QByteArray("Usage: configvelmic ") + command << QByteArray();
+        QTest::newRow("import -h") << QStringList{"import", "-h"} << QByteArrayList{} << 0
+                                   << QByteArray("Exit status:") << QByteArray();
+        QTest::newRow("export -o without a file") << QStringList{"export", "-o"} << QByteArrayList{} << 2 << QByteArray()
+                                                  << QByteArray("configvelmic export: Missing value after '-o'");
+        QTest::newRow("a usage error of check is UNKNOWN") << QStringList{"check", "--bogus"} << QByteArrayList{} << 3
+                                                           << QByteArray("CONFIGVELMIC UNKNOWN") << QByteArray("Unknown option");
         QTest::newRow("-h without a display") << QStringList{"-h"} << QByteArrayList{} << 0 << QByteArray("--version") << QByteArray();
         QTest::newRow("--version") << QStringList{"--version"} << offscreen << 0 << QByteArray("ConfigVelmic " VELMIC_VERSION) << QByteArray();
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << offscreen << 2 << QByteArray()
@@ -69,7 +80,7 @@ private slots:
         QTest::newRow("-platform without value") << QStringList{"-platform"} << offscreen << 2 << QByteArray()
                                                  << QByteArray("needs a value");
         QTest::newRow("register-server incomplete") << QStringList{"register-server", "--server", "h"} << QByteArrayList{}
-                                                    << 2 << QByteArray() << QByteArray("needs --server, --database and --user");
+                                                    << 2 << QByteArray() << QByteArray("configvelmic: register-server needs --server, --database and --user");
         QTest::newRow("register-server stray") << QStringList{"register-server", "--password", "x"} << QByteArrayList{}
                                                << 2 << QByteArray() << QByteArray("unknown argument '--password'");
         QTest::newRow("no display") << QStringList{} << QByteArrayList{} << 1 << QByteArray()

@@ -8,12 +8,15 @@
 #include "settings/inifile.h"
 #include "util/safefile.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -23,36 +26,103 @@ namespace {
 
 enum Exit { Success = 0, Findings = 1, Usage = 2 };
 
+// check speaks as a monitoring plugin does (Nagios, Icinga, Checkmk, Zabbix).
+enum CheckExit { CheckOk = 0, CheckWarning = 1, CheckCritical = 2, CheckUnknown = 3 };
+
+const QString kProgram = QStringLiteral("configvelmic");
+
 void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
 void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
-int usageError(const QString &command, const QString &what)
+// What --help of a command says, and what its parser takes.
+struct CommandSpec {
+    QString name;
+    QString synopsis; // after "configvelmic <name>"
+    QString description;
+    QList<QCommandLineOption> options;
+    int positionals = 0; // how many it takes
+    QString exitStatus;
+    int usageStatus = Usage; // the exit status of a usage error
+};
+
+int usageError(const CommandSpec &spec, const QString &what)
 {
-    err(QStringLiteral("configvelmic %1: %2\nTry 'configvelmic --help'.\n").arg(command, what));
-    return Usage;
+    err(QStringLiteral("%1 %2: %3\nTry '%1 %2 --help'.\n").arg(kProgram, spec.name, what));
+    if (spec.usageStatus == CheckUnknown)
+        out(QStringLiteral("CONFIGVELMIC UNKNOWN - %1\n").arg(what));
+    return spec.usageStatus;
+}
+
+QString helpText(const CommandSpec &spec)
+{
+    QString text = QStringLiteral("Usage: %1 %2 %3\n\n%4\n\nOptions:\n").arg(kProgram, spec.name, spec.synopsis,
+                                                                            spec.description);
+    QList<QCommandLineOption> options = spec.options;
+    options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <%1>").arg(o.valueName());
+        text += QStringLiteral("  %1%2\n").arg(left.leftJustified(24), o.description());
+    }
+    return text + QStringLiteral("\nExit status:\n") + spec.exitStatus;
+}
+
+// Parses args by spec into parser. Returns the exit status when the command
+// is done already (its help shown, or a usage error reported).
+std::optional<int> parseArguments(QCommandLineParser &parser, const CommandSpec &spec, const QStringList &args)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    parser.addOptions(spec.options);
+    // "-" is standard input, a positional argument, not an option.
+    if (!parser.parse(QStringList{kProgram} + args))
+        return usageError(spec, parser.errorText());
+    if (parser.isSet(help)) {
+        out(helpText(spec));
+        return Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > spec.positionals)
+        return usageError(spec, QStringLiteral("unexpected argument '%1'").arg(positional.at(spec.positionals)));
+    return std::nullopt;
+}
+
+const CommandSpec &specOf(const QString &command);
+
+QString counted(qsizetype n, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
 int check(const AppContext &ctx, const QStringList &args)
 {
-    bool json = false;
+    const CommandSpec &spec = specOf(QStringLiteral("check"));
+    QCommandLineParser parser;
+    if (const auto done = parseArguments(parser, spec, args))
+        return *done;
+    const bool json = parser.isSet(QStringLiteral("json"));
     CheckLimits limits;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--json") {
-            json = true;
-        } else if (args[i] == u"--timeout" && i + 1 < args.size()) {
-            bool ok = false;
-            const double seconds = args[++i].toDouble(&ok);
-            if (!ok || seconds <= 0 || seconds > 3600)
-                return usageError(QStringLiteral("check"), QStringLiteral("--timeout takes seconds, more than 0"));
-            limits.slotTimeoutMs = int(seconds * 1000);
-            limits.totalTimeoutMs = std::max(limits.totalTimeoutMs, limits.slotTimeoutMs);
-        } else {
-            return usageError(QStringLiteral("check"), QStringLiteral("unknown argument '%1'").arg(args[i]));
-        }
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("timeout")).toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 3600)
+            return usageError(spec, QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
+        limits.slotTimeoutMs = int(seconds * 1000);
+        limits.totalTimeoutMs = std::max(limits.totalTimeoutMs, limits.slotTimeoutMs);
     }
     const QList<Finding> findings = checkSettings(ctx, limits);
-    const bool errors = std::any_of(findings.cbegin(), findings.cend(),
-                                    [](const Finding &f) { return f.level == Finding::Level::Error; });
+    const qsizetype errors = std::count_if(findings.cbegin(), findings.cend(),
+                                           [](const Finding &f) { return f.level == Finding::Level::Error; });
+    const qsizetype warnings = findings.size() - errors;
+    const int status = errors ? CheckCritical : warnings ? CheckWarning : CheckOk;
+    const QString state = errors ? QStringLiteral("CRITICAL") : warnings ? QStringLiteral("WARNING") : QStringLiteral("OK");
     if (json) {
         QJsonArray list;
         for (const Finding &f : findings)
@@ -60,28 +130,31 @@ int check(const AppContext &ctx, const QStringList &args)
                 {QStringLiteral("level"), f.level == Finding::Level::Error ? QStringLiteral("ERROR") : QStringLiteral("WARNING")},
                 {QStringLiteral("place"), f.place},
                 {QStringLiteral("reason"), f.reason}});
-        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ok"), !errors}, {QStringLiteral("findings"), list}})
+        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("configvelmic-check")},
+                                                        {QStringLiteral("version"), 1},
+                                                        {QStringLiteral("status"), state},
+                                                        {QStringLiteral("ok"), errors == 0},
+                                                        {QStringLiteral("errors"), errors},
+                                                        {QStringLiteral("warnings"), warnings},
+                                                        {QStringLiteral("findings"), list}})
                                   .toJson(QJsonDocument::Indented)));
     } else {
+        out(QStringLiteral("CONFIGVELMIC %1 - %2, %3\n")
+                .arg(state, counted(errors, QStringLiteral("error"), QStringLiteral("errors")),
+                     counted(warnings, QStringLiteral("warning"), QStringLiteral("warnings"))));
         for (const Finding &f : findings)
             out(f.line() + u'\n');
-        out(errors ? QStringLiteral("configuration has errors\n") : QStringLiteral("configuration is ok\n"));
     }
-    return errors ? Findings : Success;
+    return status;
 }
 
 int exportCommand(const AppContext &ctx, const QStringList &args)
 {
-    QString target;
-    bool withPasswords = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if ((args[i] == u"-o" || args[i] == u"--output") && i + 1 < args.size())
-            target = args[++i];
-        else if (args[i] == u"--with-passwords")
-            withPasswords = true;
-        else
-            return usageError(QStringLiteral("export"), QStringLiteral("unknown argument '%1'").arg(args[i]));
-    }
+    QCommandLineParser parser;
+    if (const auto done = parseArguments(parser, specOf(QStringLiteral("export")), args))
+        return *done;
+    const QString target = parser.value(QStringLiteral("output"));
+    const bool withPasswords = parser.isSet(QStringLiteral("with-passwords"));
     ConfigDatabase configDb(ctx, QStringLiteral("export"));
     configDb.openForReading();
     const QByteArray json = QJsonDocument(exportSettings(ctx, configDb, withPasswords)).toJson(QJsonDocument::Indented);
@@ -97,18 +170,14 @@ int exportCommand(const AppContext &ctx, const QStringList &args)
 
 int importCommand(const AppContext &ctx, const QStringList &args)
 {
-    QString source;
-    bool dryRun = false;
-    for (const QString &a : args) {
-        if (a == u"--dry-run")
-            dryRun = true;
-        else if (source.isEmpty() && (a == u"-" || !a.startsWith(u'-')))
-            source = a;
-        else
-            return usageError(QStringLiteral("import"), QStringLiteral("unknown argument '%1'").arg(a));
-    }
-    if (source.isEmpty())
-        return usageError(QStringLiteral("import"), QStringLiteral("name the document to import (- for standard input)"));
+    const CommandSpec &spec = specOf(QStringLiteral("import"));
+    QCommandLineParser parser;
+    if (const auto done = parseArguments(parser, spec, args))
+        return *done;
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    if (parser.positionalArguments().isEmpty())
+        return usageError(spec, QStringLiteral("name the document to import (- for standard input)"));
+    const QString source = parser.positionalArguments().constFirst();
     QFile file;
     const bool opened = source == u"-" ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(source), file.open(QIODevice::ReadOnly));
     if (!opened)
@@ -132,12 +201,34 @@ int importCommand(const AppContext &ctx, const QStringList &args)
     ConfigDatabase configDb(ctx, QStringLiteral("import"));
     configDb.openForReading();
     const ImportOutcome outcome = importSettings(ctx, configDb, doc.object(), dryRun);
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray changes, refused;
+        for (const Change &c : outcome.changes) {
+            auto value = [&](const QString &v) { return v.isNull() ? QJsonValue() : QJsonValue(c.secret ? QStringLiteral("(secret)") : v); };
+            changes.append(QJsonObject{{QStringLiteral("place"), c.place},
+                                       {QStringLiteral("item"), c.item},
+                                       {QStringLiteral("before"), value(c.before)},
+                                       {QStringLiteral("after"), value(c.after)}});
+        }
+        for (const QString &why : outcome.refusals)
+            refused.append(why);
+        out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("configvelmic-import")},
+                                      {QStringLiteral("version"), 1},
+                                      {QStringLiteral("dryRun"), dryRun},
+                                      {QStringLiteral("refused"), refused},
+                                      {QStringLiteral("changed"), refused.isEmpty() ? changes.size() : 0},
+                                      {QStringLiteral("changes"), refused.isEmpty() ? changes : QJsonArray()}})
+                .toJson(QJsonDocument::Indented)));
+    }
     if (!outcome.refusals.isEmpty()) {
         for (const QString &why : outcome.refusals)
             err(QStringLiteral("REFUSED %1\n").arg(why));
         err(QStringLiteral("nothing was changed\n"));
         return Findings;
     }
+    if (parser.isSet(QStringLiteral("json")))
+        return Success;
     for (const Change &c : outcome.changes)
         out(describeChange(c) + u'\n');
     out(outcome.changes.isEmpty() ? QStringLiteral("no changes\n")
@@ -148,22 +239,27 @@ int importCommand(const AppContext &ctx, const QStringList &args)
 
 int restore(const AppContext &ctx, const QStringList &args)
 {
-    if (args.size() != 1)
-        return usageError(QStringLiteral("restore"), QStringLiteral("name velmic.ini or definitions"));
+    const CommandSpec &spec = specOf(QStringLiteral("restore"));
+    QCommandLineParser parser;
+    if (const auto done = parseArguments(parser, spec, args))
+        return *done;
+    if (parser.positionalArguments().isEmpty())
+        return usageError(spec, QStringLiteral("name velmic.ini or definitions"));
+    const QString which = parser.positionalArguments().constFirst();
     // What a version must hold to be one of the file's: the keys the service
     // reads from velmic.ini, the tool's own definition.
     QString path, section;
     QStringList keys;
-    if (args[0] == u"velmic.ini") {
+    if (which == u"velmic.ini") {
         path = ctx.path(QStringLiteral("velmic.ini"));
         section = QStringLiteral("program");
         keys = QStringList{QStringLiteral("Fileconfig"), QStringLiteral("port"), QStringLiteral("DBCount")};
-    } else if (args[0] == u"definitions") {
+    } else if (which == u"definitions") {
         path = ctx.connDefsPath;
         section = kConfigDbDefName;
         keys = QStringList{QStringLiteral("DriverID"), QStringLiteral("Database")};
     } else {
-        return usageError(QStringLiteral("restore"), QStringLiteral("name velmic.ini or definitions, not '%1'").arg(args[0]));
+        return usageError(spec, QStringLiteral("name velmic.ini or definitions, not '%1'").arg(which));
     }
     const QList<Change> changes = IniFile::restorePrevious(path, section, keys);
     for (const Change &c : changes)
@@ -172,6 +268,69 @@ int restore(const AppContext &ctx, const QStringList &args)
             .arg(QDir::toNativeSeparators(path))
             .arg(changes.size()));
     return Success;
+}
+
+const QString kPlainExits = QStringLiteral("  0  done\n"
+                                           "  1  refused or failed (the reason on standard error), or standard output\n"
+                                           "     could not be written\n"
+                                           "  2  a usage error\n");
+
+const QList<CommandSpec> &commandSpecs()
+{
+    static const QList<CommandSpec> specs = {
+        {QStringLiteral("check"), QStringLiteral("[--json] [--timeout <seconds>]"),
+         QStringLiteral("Check everything the web service depends on: velmic.ini, the definitions file and its\n"
+                        "rights, the configuration database and its document types, each slot's payroll database\n"
+                        "(connected side by side, each within the timeout) and document folder. Changes nothing.\n"
+                        "The first line sums up, as a monitoring plugin's does:\n"
+                        "  CONFIGVELMIC CRITICAL - 1 error, 2 warnings\n"
+                        "then one line per finding: ERROR or WARNING, the place and the reason."),
+         {QCommandLineOption(QStringLiteral("json"),
+                             QStringLiteral("Print the findings as a JSON document (format configvelmic-check,\n"
+                                            "                          version 1) instead.")),
+          QCommandLineOption(QStringLiteral("timeout"),
+                             QStringLiteral("Seconds each server may take to answer (10)."),
+                             QStringLiteral("seconds"))},
+         0,
+         QStringLiteral("  0  OK: no errors, no warnings\n"
+                        "  1  WARNING: warnings only\n"
+                        "  2  CRITICAL: at least one error\n"
+                        "  3  UNKNOWN: the check could not run (a usage error included)\n"),
+         CheckUnknown},
+        {QStringLiteral("export"), QStringLiteral("[-o <file>] [--with-passwords]"),
+         QStringLiteral("Write every setting as one JSON document (format configvelmic-settings): velmic.ini,\n"
+                        "the slots, the document types and the payroll database definitions. Passwords are\n"
+                        "left out unless asked for."),
+         {QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                             QStringLiteral("Write to file instead of standard output (- is standard output)."),
+                             QStringLiteral("file")),
+          QCommandLineOption(QStringLiteral("with-passwords"),
+                             QStringLiteral("Include the passwords; a file then is readable by its owner only."))},
+         0, kPlainExits},
+        {QStringLiteral("import"), QStringLiteral("[--dry-run] [--json] <file>"),
+         QStringLiteral("Apply an exported document (- reads standard input) through the window's rules and\n"
+                        "locks, and print each change (passwords masked), then how many. A document that\n"
+                        "breaks a rule is refused whole, with every reason. A definition without a password\n"
+                        "keeps the one it has; VLMCWEB is never changed."),
+         {QCommandLineOption(QStringLiteral("dry-run"), QStringLiteral("Say what would change; change nothing.")),
+          QCommandLineOption(QStringLiteral("json"),
+                             QStringLiteral("Print the outcome as a JSON document (format configvelmic-import,\n"
+                                            "                          version 1): changed (a count) and the changes."))},
+         1, kPlainExits},
+        {QStringLiteral("restore"), QStringLiteral("velmic.ini|definitions"),
+         QStringLiteral("Put back the version of the file that the last save replaced (kept beside it as\n"
+                        "<file>.previous) and print what that changes."),
+         {}, 1, kPlainExits},
+    };
+    return specs;
+}
+
+const CommandSpec &specOf(const QString &command)
+{
+    for (const CommandSpec &spec : commandSpecs())
+        if (spec.name == command)
+            return spec;
+    Q_UNREACHABLE();
 }
 
 } // namespace
@@ -183,27 +342,13 @@ bool isAdminCommand(const QString &arg)
 
 QString adminCommandsUsage()
 {
-    return QStringLiteral(
-        "  check [--json] [--timeout <seconds>]\n"
-        "                         Check everything the web service depends on and print one line\n"
-        "                         per finding (ERROR or WARNING, the place and the reason). Slots\n"
-        "                         are connected side by side, each within the timeout (10 s).\n"
-        "                         Changes nothing. Exit 1 when there are errors.\n"
-        "  export [-o <file>] [--with-passwords]\n"
-        "                         Write every setting as one JSON document (standard output by\n"
-        "                         default). Passwords are left out unless asked for; a file with\n"
-        "                         them is readable by its owner only.\n"
-        "  import <file> [--dry-run]\n"
-        "                         Apply such a document through the window's rules and locks and\n"
-        "                         print what changes (passwords masked). A document that breaks a\n"
-        "                         rule is refused whole with every reason. --dry-run changes nothing.\n"
-        "                         A definition without a password keeps the one it has; VLMCWEB\n"
-        "                         is never changed.\n"
-        "  restore velmic.ini|definitions\n"
-        "                         Put back the version the last save replaced (kept beside the\n"
-        "                         file as <file>.previous) and print what that changes.\n"
-        "Every change, from the window or a command, is recorded in the system log\n"
-        "(journalctl -t configvelmic).\n");
+    QString text;
+    for (const CommandSpec &spec : commandSpecs())
+        text += QStringLiteral("  %1 %2\n").arg(spec.name, spec.synopsis);
+    return text
+        + QStringLiteral("                         'configvelmic <command> --help' says what each does.\n"
+                         "Every change, from the window or a command, is recorded in the system log\n"
+                         "(journalctl -t configvelmic).\n");
 }
 
 namespace {
@@ -213,7 +358,7 @@ namespace {
 void finishStoppedImport(const AppContext &ctx, const QString &command)
 {
     const PendingImport pending = finishPendingImport(ctx);
-    const QString head = QStringLiteral("configvelmic %1: ").arg(command);
+    const QString head = QStringLiteral("%1 %2: ").arg(kProgram, command);
     switch (pending.state) {
     case PendingImport::State::None:
         return;
@@ -253,21 +398,28 @@ int run(const AppContext &ctx, const QString &command, const QStringList &args)
 
 int runAdminCommand(const AppContext &ctx, const QString &command, const QStringList &args)
 {
-    if (!isAdminCommand(command))
-        return usageError(command, QStringLiteral("unknown command"));
+    if (!isAdminCommand(command)) {
+        err(QStringLiteral("%1: unknown command '%2'\nTry '%1 --help'.\n").arg(kProgram, command));
+        return Usage;
+    }
     int status = Success;
     try {
         status = run(ctx, command, args);
     } catch (const Error &e) {
-        err(QStringLiteral("configvelmic %1: %2\n").arg(command, e.message()));
-        status = Findings;
+        err(QStringLiteral("%1 %2: %3\n").arg(kProgram, command, e.message()));
+        if (command == u"check") {
+            out(QStringLiteral("CONFIGVELMIC UNKNOWN - %1\n").arg(e.message().section(u'\n', 0, 0)));
+            status = CheckUnknown;
+        } else {
+            status = Findings;
+        }
     }
     // What a script reads may not be lost without a word (a full disk, a
     // closed pipe): the output is part of the result.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int why = errno;
-        err(QStringLiteral("configvelmic %1: cannot write standard output: %2\n")
-                .arg(command, QString::fromLocal8Bit(std::strerror(why ? why : EIO))));
+        err(QStringLiteral("%1 %2: cannot write standard output: %3\n")
+                .arg(kProgram, command, QString::fromLocal8Bit(std::strerror(why ? why : EIO))));
         return std::max(status, int(Findings));
     }
     return status;

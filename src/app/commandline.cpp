@@ -34,13 +34,31 @@ QString usage(const QString &program)
                "  -style <style>         Qt widget style.\n"
                "\n"
                "Commands:\n"
-               "  register-server --server <host[/port]> --database <alias or path> --user <name>\n"
-               "                         Point the VLMCWEB definition at the configuration database\n"
-               "                         on a Firebird server; the user's password is read from the\n"
-               "                         first line of standard input. Keys that already hold these\n"
-               "                         values are left as they are.\n")
+               "  register-server --server <host[/port]> --database <alias or path> --user <name>\n")
                .arg(program)
         + adminCommandsUsage();
+}
+
+QString registerServerUsage()
+{
+    return QStringLiteral(
+        "Usage: configvelmic register-server --server <host[/port]> --database <alias or path> --user <name>\n"
+        "\n"
+        "Point the VLMCWEB definition of the definitions file at the configuration database on a\n"
+        "Firebird server (the server set-up script runs it). The user's password is read from the\n"
+        "first line of standard input, never from the command line. Keys that already hold these\n"
+        "values are left as they are.\n"
+        "\n"
+        "Options:\n"
+        "  --server <host[/port]>  The Firebird server.\n"
+        "  --database <name>       Its alias of the configuration database (or a path on it).\n"
+        "  --user <name>           The server login the tool and the service use.\n"
+        "  -h, --help              Show this help and exit.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done (or nothing to change)\n"
+        "  1  refused or failed (the reason on standard error)\n"
+        "  2  a usage error, or no password on standard input\n");
 }
 
 } // namespace
@@ -48,10 +66,11 @@ QString usage(const QString &program)
 CommandLine parseCommandLine(const QStringList &args)
 {
     CommandLine cl;
-    const QString program = args.isEmpty() ? QStringLiteral("configvelmic") : QFileInfo(args.first()).fileName();
-    auto fail = [&](const QString &what) {
+    // One name in every message, whatever the file is called.
+    const QString program = QStringLiteral("configvelmic");
+    auto fail = [&](const QString &what, const QString &command = QString()) {
         cl.action = CommandLine::Action::Error;
-        cl.text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, what);
+        cl.text = QStringLiteral("%1: %2\nTry '%1%3 --help'.\n").arg(program, what, command);
         return cl;
     };
     if (args.size() > 1 && isAdminCommand(args.at(1))) {
@@ -64,17 +83,22 @@ CommandLine parseCommandLine(const QStringList &args)
         cl.action = CommandLine::Action::RegisterServer;
         for (qsizetype i = 2; i < args.size(); ++i) {
             const QString &a = args.at(i);
+            if (a == u"-h" || a == u"--help") {
+                cl.action = CommandLine::Action::Help;
+                cl.text = registerServerUsage();
+                return cl;
+            }
             QString *into = a == u"--server" ? &cl.server
                             : a == u"--database" ? &cl.database
                             : a == u"--user" ? &cl.user : nullptr;
             if (!into)
-                return fail(QStringLiteral("register-server: unknown argument '%1'").arg(a));
+                return fail(QStringLiteral("register-server: unknown argument '%1'").arg(a), QStringLiteral(" register-server"));
             if (i + 1 >= args.size() || args.at(i + 1).trimmed().isEmpty())
-                return fail(QStringLiteral("register-server: option %1 needs a value").arg(a));
+                return fail(QStringLiteral("register-server: option %1 needs a value").arg(a), QStringLiteral(" register-server"));
             *into = args.at(++i);
         }
         if (cl.server.isEmpty() || cl.database.isEmpty() || cl.user.isEmpty())
-            return fail(QStringLiteral("register-server needs --server, --database and --user"));
+            return fail(QStringLiteral("register-server needs --server, --database and --user"), QStringLiteral(" register-server"));
         return cl;
     }
     // Qt's own options pass to Qt, as "-platform x", "--platform x" or

@@ -41,7 +41,7 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
     try {
         const velmic::Credentials login{cl.user, velmic::readPasswordLine()};
         if (login.password.isEmpty()) {
-            std::fputs("register-server: no password on standard input\n", stderr);
+            std::fputs("configvelmic register-server: no password on standard input\n", stderr);
             return 2;
         }
         // The readers of the definitions file end a value at a NUL: the login
@@ -52,7 +52,7 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
                                                                    {"the password on standard input", &login.password}};
         for (const auto &[name, value] : values) {
             if (velmic::containsNul(*value)) {
-                std::fprintf(stderr, "register-server: %s holds a NUL character\n", name);
+                std::fprintf(stderr, "configvelmic register-server: %s holds a NUL character\n", name);
                 return 1;
             }
         }
@@ -61,7 +61,7 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
                     changed ? "now points at the server" : "already points at the server; unchanged");
         return 0;
     } catch (const velmic::Error &e) {
-        std::fprintf(stderr, "register-server: %s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "configvelmic register-server: %s\n", e.message().toLocal8Bit().constData());
         return 1;
     }
 }
