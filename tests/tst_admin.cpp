@@ -376,6 +376,11 @@ private slots:
         Setup s;
         const QJsonObject first = s.exported();
         QCOMPARE(first[QStringLiteral("format")].toString(), QStringLiteral("configvelmic-settings"));
+        QCOMPARE(first[QStringLiteral("version")].toInt(), 2);
+        // Numbers are numbers.
+        const QJsonObject program = first[QStringLiteral("program")].toObject();
+        for (const char *number : {"port", "slotCount", "failedLoginLimit"})
+            QVERIFY2(program[QLatin1String(number)].isDouble(), number);
         QCOMPARE(first[QStringLiteral("slots")].toArray().size(), 2);
         QCOMPARE(first[QStringLiteral("documentTypes")].toArray().size(), 6);
 
@@ -396,6 +401,15 @@ private slots:
         const QJsonObject second = QJsonDocument::fromJson(again.out()).object();
         QCOMPARE(withoutConfigDb(second), withoutConfigDb(first));
         QVERIFY(QFileInfo(fresh.programDir() + QStringLiteral("wwwroot/Docs")).isDir());
+
+        // A document of version 1 (the failed-login limit as text) still imports.
+        QJsonObject older = first;
+        older[QStringLiteral("version")] = 1;
+        setProgram(older, QStringLiteral("failedLoginLimit"), QStringLiteral("7"));
+        Child v1(fresh.programDir() + QStringLiteral("ConfigVelmic"), {QStringLiteral("import"), s.write(older)},
+                 {s.log.env()});
+        QCOMPARE(v1.wait(60000).code, 0);
+        QVERIFY(TempProgramDir::readFile(fresh.programDir() + QStringLiteral("velmic.ini")).contains("CountLogin=7"));
     }
 
     void passwordsAreLeftOutUnlessAskedForAndThenOwnerOnly()

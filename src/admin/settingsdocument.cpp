@@ -154,6 +154,16 @@ QString numberText(const QJsonValue &v)
     return v.toString();
 }
 
+// A stored number as the document writes it: a JSON number when the text is
+// one written plainly, else the text, so that importing it back changes
+// nothing ("05" stays "05").
+QJsonValue numberOrText(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && QString::number(n) == text ? QJsonValue(n) : QJsonValue(text);
+}
+
 // A type as a row of the table holds it; texts as read (a NULL stays NULL).
 DocTypeDataset::Values docTypeValues(const DocType *t)
 {
@@ -188,15 +198,15 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
 {
     Settings s;
     refuseNul(doc, QString(), refusals);
-    if (doc.value(u"format").toString() != kSettingsFormat
-        || doc.value(u"version").toInt(-1) != kSettingsFormatVersion) {
-        refusals << QStringLiteral("document: not a %1 document of version %2").arg(kSettingsFormat).arg(kSettingsFormatVersion);
+    const int version = doc.value(u"version").toInt(-1);
+    if (doc.value(u"format").toString() != kSettingsFormat || version < 1 || version > kSettingsFormatVersion) {
+        refusals << QStringLiteral("document: not a %1 document of version 1 to %2").arg(kSettingsFormat).arg(kSettingsFormatVersion);
         return s;
     }
     const QJsonObject program = doc.value(u"program").toObject();
     s.port = numberText(program.value(u"port"));
     s.slotCount = numberText(program.value(u"slotCount"));
-    s.countLogin = program.value(u"failedLoginLimit").toString();
+    s.countLogin = numberText(program.value(u"failedLoginLimit"));
 
     for (const QJsonValue &v : doc.value(u"slots").toArray()) {
         const QJsonObject o = v.toObject();
@@ -409,7 +419,7 @@ QJsonObject exportSettings(const AppContext &ctx, ConfigDatabase &configDb, bool
         {QStringLiteral("program"),
          QJsonObject{{QStringLiteral("port"), s.port.toInt()},
                      {QStringLiteral("slotCount"), s.slotCount.toInt()},
-                     {QStringLiteral("failedLoginLimit"), s.countLogin}}},
+                     {QStringLiteral("failedLoginLimit"), numberOrText(s.countLogin)}}},
         {QStringLiteral("slots"), slotRows},
         {QStringLiteral("documentTypes"), types},
         {QStringLiteral("definitions"), defs},

@@ -11,7 +11,9 @@
 namespace velmic {
 
 inline const QString kSettingsFormat = QStringLiteral("configvelmic-settings");
-constexpr int kSettingsFormatVersion = 1;
+// Version 2 writes every number as a JSON number (version 1 wrote the
+// failed-login limit as text); import reads both.
+constexpr int kSettingsFormatVersion = 2;
 
 // The document of the program folder's settings as they are now. Passwords
 // are left out unless withPasswords. Raises Error when a part cannot be read.
