@@ -185,13 +185,25 @@ QList<Change> docTypeChanges(const DocType *before, const DocType *after)
     return DocTypeDataset::rowChanges(before ? &was : nullptr, after ? &now : nullptr);
 }
 
-const ConnectionDefinitions::Keys *findDefinition(const QList<ConnectionDefinitions::Keys> &in, const QString &name)
-{
-    for (const auto &d : in)
-        if (IniFile::namesMatch(d.name, name))
-            return &d;
-    return nullptr;
-}
+// Definitions by name as the file compares names: a look-up, not a search,
+// for each of an import's thousands. The list must outlive it, unchanged.
+class DefinitionIndex {
+public:
+    explicit DefinitionIndex(const QList<ConnectionDefinitions::Keys> &defs)
+    {
+        // The first of a name, as the file's readers take it.
+        for (const auto &d : defs)
+            if (const QString key = IniFile::nameKey(d.name); !m_byName.contains(key))
+                m_byName.insert(key, &d);
+    }
+    const ConnectionDefinitions::Keys *find(const QString &name) const
+    {
+        return m_byName.value(IniFile::nameKey(name));
+    }
+
+private:
+    QHash<QString, const ConnectionDefinitions::Keys *> m_byName;
+};
 
 // Reads the document into settings; every problem goes to refusals.
 Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
@@ -229,6 +241,7 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
     }
 
     QSet<int> seqs;
+    QSet<QString> prefixes;
     for (const QJsonValue &v : doc.value(u"documentTypes").toArray()) {
         const QJsonObject o = v.toObject();
         const QJsonValue seq = o.value(u"sequence");
@@ -243,10 +256,11 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             continue;
         }
         seqs.insert(t.seq);
-        if (std::any_of(s.docTypes.cbegin(), s.docTypes.cend(),
-                        [&](const DocType &o) { return DocTypeEditor::samePrefix(o.prefix, t.prefix); })) {
+        if (const QString key = DocTypeEditor::prefixKey(t.prefix); prefixes.contains(key)) {
             refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeEditor::prefixTakenText(t.prefix));
             continue;
+        } else {
+            prefixes.insert(key);
         }
         const QString place = QStringLiteral("document type %1").arg(t.seq);
         refuseWidth(place, QStringLiteral("titleTh"), t.titleTh, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_TH), refusals);
@@ -255,6 +269,7 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
         s.docTypes.append(t);
     }
 
+    QSet<QString> listed;
     for (const QJsonValue &v : doc.value(u"definitions").toArray()) {
         const QJsonObject o = v.toObject();
         ConnectionDefinitions::Keys def{o.value(u"name").toString(), {}};
@@ -275,16 +290,18 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             }
             def.keys.append({key, kv.at(1).toString()});
         }
-        if (findDefinition(s.definitions, def.name))
+        if (listed.contains(IniFile::nameKey(def.name))) {
             refusals << QStringLiteral("definition %1: listed twice").arg(def.name);
-        else
+        } else {
+            listed.insert(IniFile::nameKey(def.name));
             s.definitions.append(def);
+        }
     }
     return s;
 }
 
-void checkDefinition(const ConnectionDefinitions &defs, const QList<ConnectionDefinitions::Keys> &stored,
-                     const ConnectionDefinitions::Keys &def, QStringList &refusals)
+void checkDefinition(const ConnectionDefinitions &defs, const ConnectionDefinitions::SectionIndex &sections,
+                     const DefinitionIndex &stored, const ConnectionDefinitions::Keys &def, QStringList &refusals)
 {
     ConnectionDefinition d;
     d.name = def.name;
@@ -298,8 +315,8 @@ void checkDefinition(const ConnectionDefinitions &defs, const QList<ConnectionDe
             if (IniFile::namesMatch(known, key))
                 *d.field(known) = value;
     }
-    const ConnectionDefinitions::Keys *existing = findDefinition(stored, def.name);
-    const QString why = defs.refusal(existing ? existing->name : QString(), d);
+    const ConnectionDefinitions::Keys *existing = stored.find(def.name);
+    const QString why = defs.refusal(existing ? existing->name : QString(), d, sections);
     if (!why.isEmpty())
         refusals << QStringLiteral("definition %1: %2").arg(def.name, why);
 }
@@ -321,10 +338,13 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
     }
     // A type goes only when no document under wwwroot still carries its
     // prefix, as the window asks; a command cannot ask, so it refuses.
+    QSet<int> wantedSeqs;
+    for (const DocType &w : wanted.docTypes)
+        wantedSeqs.insert(w.seq);
     for (const DocType &t : now.docTypes) {
         if (DocTypeEditor::isStandard(t.seq))
             continue;
-        if (std::any_of(wanted.docTypes.cbegin(), wanted.docTypes.cend(), [&](const DocType &w) { return w.seq == t.seq; }))
+        if (wantedSeqs.contains(t.seq))
             continue;
         const QString place = QStringLiteral("document type %1 (prefix \"%2\"): ").arg(t.seq).arg(t.prefix);
         if (trimCtl(t.prefix).isEmpty()) {
@@ -359,10 +379,11 @@ QList<Change> fileChanges(const AppContext &ctx, const Settings &now, const Sett
             changes << Change{place, k, was, value};
     }
     const QString defsName = QFileInfo(ctx.connDefsPath).fileName();
+    const DefinitionIndex stored(now.definitions);
     for (const auto &def : wanted.definitions) {
         if (ConnectionDefinitions::isProtected(def.name))
             continue;
-        const auto *old = findDefinition(now.definitions, def.name);
+        const auto *old = stored.find(def.name);
         const QString defPlace = QStringLiteral("%1 [%2]").arg(defsName, old ? old->name : def.name);
         auto valueIn = [](const ConnectionDefinitions::Keys *d, const QString &key) -> QString {
             if (d)
@@ -446,14 +467,16 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
 
     // The definitions: VLMCWEB is the tool's own and stays as it is.
     const ConnectionDefinitions defs(ctx.connDefsPath);
-    QStringList known;
+    const ConnectionDefinitions::SectionIndex sections = defs.sectionIndex();
+    const DefinitionIndex stored(now.definitions);
+    QSet<QString> known;
     for (const auto &d : now.definitions)
-        known << d.name;
+        known.insert(IniFile::nameKey(d.name));
     for (const auto &d : std::as_const(wanted.definitions)) {
         if (ConnectionDefinitions::isProtected(d.name))
             continue;
-        checkDefinition(defs, now.definitions, d, out.refusals);
-        known << d.name;
+        checkDefinition(defs, sections, stored, d, out.refusals);
+        known.insert(IniFile::nameKey(d.name));
     }
 
     // Every slot through the general tab's own checks.
@@ -466,8 +489,7 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
         GeneralTabInput in;
         in.positionDoc = c.positionDoc;
         in.port = wanted.port;
-        in.payrollChosen = std::any_of(known.cbegin(), known.cend(),
-                                       [&](const QString &n) { return IniFile::namesMatch(n, c.dbName); });
+        in.payrollChosen = known.contains(IniFile::nameKey(c.dbName));
         in.slotCount = wanted.slotCount;
         in.slotChosen = true;
         in.displayName = c.displayName;

@@ -53,6 +53,12 @@ bool DocTypeEditor::samePrefix(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+QString DocTypeEditor::prefixKey(const QString &prefix)
+{
+    // Qt's case-insensitive comparison folds each code unit as this does.
+    return prefix.trimmed().toCaseFolded();
+}
+
 DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
     : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
 {

@@ -119,6 +119,8 @@ public:
     // Two prefixes lead the same file names to the service, which may compare
     // names without letter case.
     static bool samePrefix(const QString &a, const QString &b);
+    // The one form of every prefix samePrefix takes for the same: a key.
+    static QString prefixKey(const QString &prefix);
 
 signals:
     // The grid selects this column of the current row; a refusal also gives

@@ -283,7 +283,21 @@ constexpr int kMaxNameLength = 255;
 
 } // namespace
 
+ConnectionDefinitions::SectionIndex ConnectionDefinitions::sectionIndex() const
+{
+    SectionIndex index;
+    for (const QString &section : IniFile(m_path).sections())
+        index[IniFile::nameKey(section)].append(section);
+    return index;
+}
+
 QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited) const
+{
+    return refusal(originalName, edited, sectionIndex());
+}
+
+QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited,
+                                       const SectionIndex &sections) const
 {
     const bool isNew = originalName.isEmpty();
     if (!isNew && isProtected(originalName))
@@ -301,8 +315,8 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
         return Text::tr("ชื่อยาวได้ไม่เกิน %1 ตัวอักษร").arg(kMaxNameLength);
     if (isProtected(name))
         return Text::tr("ชื่อ %1 ใช้สำหรับฐานข้อมูลของโปรแกรมเท่านั้น").arg(kConfigDbDefName);
-    for (const QString &other : IniFile(m_path).sections()) {
-        if (IniFile::namesMatch(other, name) && (isNew || !IniFile::namesMatch(other, originalName)))
+    for (const QString &other : sections.value(IniFile::nameKey(name))) {
+        if (isNew || !IniFile::namesMatch(other, originalName))
             return Text::tr("มีฐานข้อมูลชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)").arg(other);
     }
     if (edited.kind() == DatabaseKind::Other && isBlankCtl(edited.driverId))
@@ -437,28 +451,32 @@ IniFile ConnectionDefinitions::stagedKeys(const QList<Keys> &definitions) const
     IniFile ini = openForWriting(m_path);
     if (!ini.readError().isEmpty())
         refuseUnreadable(m_path, ini.readError());
+    // Each definition looks up its section and keys: linear in the file.
     const QList<IniFile::Entry> entries = ini.entries();
-    const QStringList sections = ini.sections();
+    QHash<QString, QList<const IniFile::Entry *>> entriesOf;
+    for (const IniFile::Entry &e : entries)
+        entriesOf[IniFile::nameKey(e.section)].append(&e);
+    QSet<QString> sections;
+    for (const QString &section : ini.sections())
+        sections.insert(IniFile::nameKey(section));
     for (const Keys &def : definitions) {
         if (isProtected(def.name))
             continue;
-        const bool exists = std::any_of(sections.cbegin(), sections.cend(),
-                                        [&](const QString &s) { return IniFile::namesMatch(s, def.name); });
+        const QString nameKey = IniFile::nameKey(def.name);
+        const bool exists = sections.contains(nameKey);
         if (!exists)
             ini.addSection(def.name);
         for (const auto &[key, value] : def.keys) {
             if (!exists || !ini.contains(def.name, key) || ini.value(def.name, key) != value)
                 ini.setValue(def.name, key, value);
         }
-        for (const IniFile::Entry &e : entries) {
-            if (!IniFile::namesMatch(e.section, def.name))
-                continue;
-            if (IniFile::namesMatch(e.key, u"Password"))
+        for (const IniFile::Entry *e : entriesOf.value(nameKey)) {
+            if (IniFile::namesMatch(e->key, u"Password"))
                 continue;
             const bool given = std::any_of(def.keys.cbegin(), def.keys.cend(),
-                                           [&](const auto &kv) { return IniFile::namesMatch(kv.first, e.key); });
+                                           [&](const auto &kv) { return IniFile::namesMatch(kv.first, e->key); });
             if (!given)
-                ini.removeKey(def.name, e.key);
+                ini.removeKey(def.name, e->key);
         }
     }
     return ini;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/connectionparams.h"
 #include "settings/inifile.h"
+#include <QHash>
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -117,6 +118,11 @@ public:
     // Why edited cannot be saved over the definition originalName (empty for
     // a new one), as the administrator is told; empty when it can.
     QString refusal(const QString &originalName, const ConnectionDefinition &edited) const;
+    // The file's section names by IniFile::nameKey, read once for many
+    // refusals (an import's thousands of definitions).
+    using SectionIndex = QHash<QString, QStringList>;
+    SectionIndex sectionIndex() const;
+    QString refusal(const QString &originalName, const ConnectionDefinition &edited, const SectionIndex &sections) const;
     // Saves edited over the definition originalName (empty: a new definition
     // at the end of the file), renaming it in its place when the name
     // changed. original is the definition as the form showed it: a field left

@@ -136,6 +136,16 @@ Parsed parse(QStringView line)
     return p;
 }
 
+// Whether parse() reads line as a section header: the look-ups of sections,
+// which pass every line, skip the work of parsing a key.
+bool isSectionLine(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    return i < line.size() && line[i] == u'[';
+}
+
 QStringView valueOf(QStringView line, const Parsed &p)
 {
     return unquote(line.sliced(p.valueBegin, p.valueEnd - p.valueBegin));
@@ -183,6 +193,7 @@ const QByteArray kUtf16LeBom("\xFF\xFE");
 
 void IniFile::Content::load(const QByteArray &bytes)
 {
+    headers.reset();
     lines.clear();
     strayTail.clear();
     encoding = Encoding::Utf8;
@@ -403,18 +414,30 @@ QList<Change> IniFile::changesBetween(const QString &fileName, const QByteArray 
 
 qsizetype IniFile::Content::findSection(QStringView name) const
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Parsed p = parse(lines.at(i).text);
-        if (p.kind == Kind::Section && sameName(p.name, name))
-            return i;
+    if (!headers) {
+        headers.emplace();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (isSectionLine(lines.at(i).text))
+                (*headers)[IniFile::nameKey(parse(lines.at(i).text).name)].append(i);
     }
-    return -1;
+    const auto it = headers->constFind(IniFile::nameKey(name));
+    return it == headers->cend() || it->isEmpty() ? -1 : it->constFirst();
+}
+
+void IniFile::Content::shiftHeaders(qsizetype from, qsizetype by)
+{
+    if (!headers)
+        return;
+    for (QList<qsizetype> &at : *headers)
+        for (qsizetype &line : at)
+            if (line >= from)
+                line += by;
 }
 
 qsizetype IniFile::Content::sectionEnd(qsizetype header) const
 {
     for (qsizetype i = header + 1; i < lines.size(); ++i) {
-        if (parse(lines.at(i).text).kind == Kind::Section)
+        if (isSectionLine(lines.at(i).text))
             return i;
     }
     return lines.size();
@@ -454,6 +477,15 @@ bool IniFile::contains(const QString &section, const QString &key) const
 bool IniFile::namesMatch(QStringView a, QStringView b)
 {
     return sameName(trimBlanks(a), trimBlanks(b));
+}
+
+QString IniFile::nameKey(QStringView name)
+{
+    QString key = trimBlanks(name).toString();
+    for (QChar &c : key)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(char16_t(c.unicode() - 32));
+    return key;
 }
 
 void IniFile::refuse(const QString &why) const
@@ -626,8 +658,10 @@ void IniFile::Content::removeKey(const QString &sectionName, const QString &keyN
     const qsizetype header = findSection(sectionName);
     if (header < 0)
         return;
-    for (qsizetype at; (at = findKey(header, keyName)) >= 0;)
+    for (qsizetype at; (at = findKey(header, keyName)) >= 0;) {
         lines.remove(at);
+        shiftHeaders(at + 1, -1);
+    }
 }
 
 namespace {
@@ -649,6 +683,7 @@ void IniFile::Content::removeSection(const QString &sectionName)
                 --end;
         }
         lines.remove(begin, end - begin);
+        headers.reset();
     }
 }
 
@@ -690,6 +725,7 @@ QString IniFile::Content::renameSection(const QString &from, const QString &to)
         line.text = line.text.left(at) + to + line.text.mid(at + p.name.size());
         line.edited = true;
     }
+    this->headers.reset();
     return {};
 }
 
@@ -710,7 +746,13 @@ void IniFile::Content::insertLine(qsizetype index, const QString &text)
     line.text = text;
     line.lineBreak = newline;
     line.edited = true;
+    const bool header = isSectionLine(text);
     lines.insert(index, std::move(line));
+    shiftHeaders(index, 1);
+    if (header && headers) {
+        QList<qsizetype> &at = (*headers)[IniFile::nameKey(parse(text).name)];
+        at.insert(std::lower_bound(at.begin(), at.end(), index), index);
+    }
 }
 
 QByteArray IniFile::Content::encode(const QString &text) const

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
+#include <QHash>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QStringView>
 #include <memory>
@@ -117,6 +119,8 @@ public:
     // Whether two names are the same to the profile functions: blanks around
     // them ignored, and the case of a to z only.
     static bool namesMatch(QStringView a, QStringView b);
+    // The one form of every name that matches name: a key for hashes.
+    static QString nameKey(QStringView name);
 
     // Permissions of a file that save() creates; an existing file keeps its own.
     void setNewFilePermissions(QFileDevice::Permissions p) { m_newPerms = p; }
@@ -182,6 +186,14 @@ private:
         QString addSection(const QString &name);
         QByteArray encode(const QString &text) const;
         QByteArray render() const;
+
+        // The header lines of each section name (IniFile::nameKey), built at
+        // the first look-up and kept up to date by the edits that insert or
+        // remove lines, so that a look-up per edit (an import's thousands of
+        // definitions) does not pass every line each time. Edits of another
+        // kind drop it; the next look-up builds it again.
+        mutable std::optional<QHash<QString, QList<qsizetype>>> headers;
+        void shiftHeaders(qsizetype from, qsizetype by);
     };
 
     // A staged change, replayed by save() on the file as it is then. Names are
