@@ -35,7 +35,7 @@ void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
 void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 // What --help of a command says, and what its parser takes.
-struct CommandSpec {
+struct CommandSyntax {
     QString name;
     QString synopsis; // after "configvelmic <name>"
     QString description;
@@ -45,19 +45,19 @@ struct CommandSpec {
     int usageStatus = Usage; // the exit status of a usage error
 };
 
-int usageError(const CommandSpec &spec, const QString &what)
+int usageError(const CommandSyntax &syntax, const QString &what)
 {
-    err(QStringLiteral("%1 %2: %3\nTry '%1 %2 --help'.\n").arg(kProgram, spec.name, what));
-    if (spec.usageStatus == CheckUnknown)
+    err(QStringLiteral("%1 %2: %3\nTry '%1 %2 --help'.\n").arg(kProgram, syntax.name, what));
+    if (syntax.usageStatus == CheckUnknown)
         out(QStringLiteral("CONFIGVELMIC UNKNOWN - %1\n").arg(what));
-    return spec.usageStatus;
+    return syntax.usageStatus;
 }
 
-QString helpText(const CommandSpec &spec)
+QString helpText(const CommandSyntax &syntax)
 {
-    QString text = QStringLiteral("Usage: %1 %2 %3\n\n%4\n\nOptions:\n").arg(kProgram, spec.name, spec.synopsis,
-                                                                            spec.description);
-    QList<QCommandLineOption> options = spec.options;
+    QString text = QStringLiteral("Usage: %1 %2 %3\n\n%4\n\nOptions:\n").arg(kProgram, syntax.name, syntax.synopsis,
+                                                                            syntax.description);
+    QList<QCommandLineOption> options = syntax.options;
     options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     for (const QCommandLineOption &o : options) {
@@ -69,32 +69,32 @@ QString helpText(const CommandSpec &spec)
             left += QStringLiteral(" <%1>").arg(o.valueName());
         text += QStringLiteral("  %1%2\n").arg(left.leftJustified(24), o.description());
     }
-    return text + QStringLiteral("\nExit status:\n") + spec.exitStatus;
+    return text + QStringLiteral("\nExit status:\n") + syntax.exitStatus;
 }
 
-// Parses args by spec into parser. Returns the exit status when the command
+// Parses args by syntax into parser. Returns the exit status when the command
 // is done already (its help shown, or a usage error reported).
-std::optional<int> parseArguments(QCommandLineParser &parser, const CommandSpec &spec, const QStringList &args)
+std::optional<int> parseArguments(QCommandLineParser &parser, const CommandSyntax &syntax, const QStringList &args)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
-    parser.addOptions(spec.options);
+    parser.addOptions(syntax.options);
     // "-" is standard input, a positional argument, not an option.
     if (!parser.parse(QStringList{kProgram} + args))
-        return usageError(spec, parser.errorText());
+        return usageError(syntax, parser.errorText());
     if (parser.isSet(help)) {
-        out(helpText(spec));
+        out(helpText(syntax));
         return Success;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > spec.positionals)
-        return usageError(spec, QStringLiteral("unexpected argument '%1'").arg(positional.at(spec.positionals)));
+    if (positional.size() > syntax.positionals)
+        return usageError(syntax, QStringLiteral("unexpected argument '%1'").arg(positional.at(syntax.positionals)));
     return std::nullopt;
 }
 
-const CommandSpec &specOf(const QString &command);
+const CommandSyntax &syntaxOf(const QString &command);
 
 QString counted(qsizetype n, const QString &one, const QString &many)
 {
@@ -103,9 +103,9 @@ QString counted(qsizetype n, const QString &one, const QString &many)
 
 int check(const AppContext &ctx, const QStringList &args)
 {
-    const CommandSpec &spec = specOf(QStringLiteral("check"));
+    const CommandSyntax &syntax = syntaxOf(QStringLiteral("check"));
     QCommandLineParser parser;
-    if (const auto done = parseArguments(parser, spec, args))
+    if (const auto done = parseArguments(parser, syntax, args))
         return *done;
     const bool json = parser.isSet(QStringLiteral("json"));
     CheckLimits limits;
@@ -113,7 +113,7 @@ int check(const AppContext &ctx, const QStringList &args)
         bool ok = false;
         const double seconds = parser.value(QStringLiteral("timeout")).toDouble(&ok);
         if (!ok || seconds <= 0 || seconds > 3600)
-            return usageError(spec, QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
+            return usageError(syntax, QStringLiteral("--timeout takes seconds, more than 0 and at most 3600"));
         limits.slotTimeoutMs = int(seconds * 1000);
         limits.totalTimeoutMs = std::max(limits.totalTimeoutMs, limits.slotTimeoutMs);
     }
@@ -151,7 +151,7 @@ int check(const AppContext &ctx, const QStringList &args)
 int exportCommand(const AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
-    if (const auto done = parseArguments(parser, specOf(QStringLiteral("export")), args))
+    if (const auto done = parseArguments(parser, syntaxOf(QStringLiteral("export")), args))
         return *done;
     const QString target = parser.value(QStringLiteral("output"));
     const bool withPasswords = parser.isSet(QStringLiteral("with-passwords"));
@@ -170,13 +170,13 @@ int exportCommand(const AppContext &ctx, const QStringList &args)
 
 int importCommand(const AppContext &ctx, const QStringList &args)
 {
-    const CommandSpec &spec = specOf(QStringLiteral("import"));
+    const CommandSyntax &syntax = syntaxOf(QStringLiteral("import"));
     QCommandLineParser parser;
-    if (const auto done = parseArguments(parser, spec, args))
+    if (const auto done = parseArguments(parser, syntax, args))
         return *done;
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
     if (parser.positionalArguments().isEmpty())
-        return usageError(spec, QStringLiteral("name the document to import (- for standard input)"));
+        return usageError(syntax, QStringLiteral("name the document to import (- for standard input)"));
     const QString source = parser.positionalArguments().constFirst();
     QFile file;
     const bool opened = source == u"-" ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(source), file.open(QIODevice::ReadOnly));
@@ -239,12 +239,12 @@ int importCommand(const AppContext &ctx, const QStringList &args)
 
 int restore(const AppContext &ctx, const QStringList &args)
 {
-    const CommandSpec &spec = specOf(QStringLiteral("restore"));
+    const CommandSyntax &syntax = syntaxOf(QStringLiteral("restore"));
     QCommandLineParser parser;
-    if (const auto done = parseArguments(parser, spec, args))
+    if (const auto done = parseArguments(parser, syntax, args))
         return *done;
     if (parser.positionalArguments().isEmpty())
-        return usageError(spec, QStringLiteral("name velmic.ini or definitions"));
+        return usageError(syntax, QStringLiteral("name velmic.ini or definitions"));
     const QString which = parser.positionalArguments().constFirst();
     // What a version must hold to be one of the file's: the keys the service
     // reads from velmic.ini, the tool's own definition.
@@ -259,7 +259,7 @@ int restore(const AppContext &ctx, const QStringList &args)
         section = kConfigDbDefName;
         keys = QStringList{QStringLiteral("DriverID"), QStringLiteral("Database")};
     } else {
-        return usageError(spec, QStringLiteral("name velmic.ini or definitions, not '%1'").arg(which));
+        return usageError(syntax, QStringLiteral("name velmic.ini or definitions, not '%1'").arg(which));
     }
     const QList<Change> changes = IniFile::restorePrevious(path, section, keys);
     for (const Change &c : changes)
@@ -275,9 +275,9 @@ const QString kPlainExits = QStringLiteral("  0  done\n"
                                            "     could not be written\n"
                                            "  2  a usage error\n");
 
-const QList<CommandSpec> &commandSpecs()
+const QList<CommandSyntax> &commandSyntaxes()
 {
-    static const QList<CommandSpec> specs = {
+    static const QList<CommandSyntax> syntaxes = {
         {QStringLiteral("check"), QStringLiteral("[--json] [--timeout <seconds>]"),
          QStringLiteral("Check everything the web service depends on: velmic.ini, the definitions file and its\n"
                         "rights, the configuration database and its document types, each slot's payroll database\n"
@@ -322,14 +322,14 @@ const QList<CommandSpec> &commandSpecs()
                         "<file>.previous) and print what that changes."),
          {}, 1, kPlainExits},
     };
-    return specs;
+    return syntaxes;
 }
 
-const CommandSpec &specOf(const QString &command)
+const CommandSyntax &syntaxOf(const QString &command)
 {
-    for (const CommandSpec &spec : commandSpecs())
-        if (spec.name == command)
-            return spec;
+    for (const CommandSyntax &syntax : commandSyntaxes())
+        if (syntax.name == command)
+            return syntax;
     Q_UNREACHABLE();
 }
 
@@ -343,8 +343,8 @@ bool isAdminCommand(const QString &arg)
 QString adminCommandsUsage()
 {
     QString text;
-    for (const CommandSpec &spec : commandSpecs())
-        text += QStringLiteral("  %1 %2\n").arg(spec.name, spec.synopsis);
+    for (const CommandSyntax &syntax : commandSyntaxes())
+        text += QStringLiteral("  %1 %2\n").arg(syntax.name, syntax.synopsis);
     return text
         + QStringLiteral("                         'configvelmic <command> --help' says what each does.\n"
                          "Every change, from the window or a command, is recorded in the system log\n"

@@ -449,22 +449,18 @@ void DbConnection::runOnce(const std::function<void()> &work)
 {
     // A wait given up on broke the attachment: what that did to work is
     // said in the administrator's terms, and nothing is tried again.
-    auto givenUp = [this](const Error &e) -> std::optional<QString> {
+    auto throwIfGivenUp = [this](const Error &e) {
         if (!m_call || !m_call->givenUp())
-            return std::nullopt;
+            return;
         if (dynamic_cast<const OutcomeUnknown *>(&e))
-            return m_call->reason() + u'\n' + e.message();
-        return m_call->givenUpText();
+            throw OutcomeUnknown(m_call->reason() + u'\n' + e.message());
+        throw Error(m_call->givenUpText());
     };
     try {
         work();
         return;
     } catch (const Error &e) {
-        if (const auto text = givenUp(e)) {
-            if (dynamic_cast<const OutcomeUnknown *>(&e))
-                throw OutcomeUnknown(*text);
-            throw Error(*text);
-        }
+        throwIfGivenUp(e);
         if (!dynamic_cast<const ConnectionLost *>(&e) || !throughServer())
             throw;
     }
@@ -473,11 +469,7 @@ void DbConnection::runOnce(const std::function<void()> &work)
         connect();
         work();
     } catch (const Error &e) {
-        if (const auto text = givenUp(e)) {
-            if (dynamic_cast<const OutcomeUnknown *>(&e))
-                throw OutcomeUnknown(*text);
-            throw Error(*text);
-        }
+        throwIfGivenUp(e);
         if (!connected())
             throw Error(Text::tr("ติดต่อเซิร์ฟเวอร์ฐานข้อมูล %1 ไม่ได้: %2").arg(param(QStringLiteral("Server")), e.message()));
         throw;
