@@ -409,6 +409,11 @@ void DbConnection::markFailed(const QString &message)
     m_failedParams = m_params;
 }
 
+bool DbConnection::serverGivenUp() const
+{
+    return !m_failure.isEmpty() && m_failedParams == m_params && throughServer();
+}
+
 QSqlDatabase DbConnection::db()
 {
     if (!connected()) {
@@ -416,7 +421,7 @@ QSqlDatabase DbConnection::db()
         // parameters (that would be a second wait, and this is the window's
         // thread); a local database file is cheap to try again, and its cause
         // may have been mended.
-        if (!m_failure.isEmpty() && m_failedParams == m_params && throughServer())
+        if (serverGivenUp())
             throw Error(m_failure);
         connect();
     }
@@ -479,8 +484,7 @@ void DbConnection::runOnce(const std::function<void()> &work)
 void DbConnection::run(const std::function<void()> &work)
 {
     // A server already given up on is not waited for: work learns so at once.
-    const bool refused = !m_failure.isEmpty() && m_failedParams == m_params && !connected();
-    if (!m_waits || m_call || !throughServer() || refused) {
+    if (!m_waits || m_call || !throughServer() || (serverGivenUp() && !connected())) {
         runOnce(work);
         return;
     }

@@ -81,6 +81,9 @@ private:
     // Lets the next thread that uses the connection take it over.
     void park();
     void forget();
+    // The last connect with these parameters reached a server that refused
+    // or never answered: it is not asked again.
+    bool serverGivenUp() const;
     QString m_name;
     // The attachment in use: its registered name (each attach its own, so
     // that one given up on can still end on its own thread) and its driver.
