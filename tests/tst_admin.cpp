@@ -17,6 +17,9 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -134,9 +137,9 @@ struct Setup {
     DbCheck db() const { return DbCheck(p.configDbPath()); }
     QString ini() const { return p.programDir() + QStringLiteral("velmic.ini"); }
 
-    Run run(const QStringList &args, const QString &stdinPath = {}) const
+    Run run(const QStringList &args, const QString &stdinPath = {}, const QByteArray &env = {}) const
     {
-        Child c(exe, args, {log.env()}, stdinPath);
+        Child c(exe, args, {env.isEmpty() ? log.env() : env}, stdinPath);
         const Ended e = c.wait(60000);
         return {e.byExit ? e.code : -1, QString::fromUtf8(c.out()), QString::fromUtf8(c.err())};
     }
@@ -474,18 +477,60 @@ private slots:
         QCOMPARE(s.db().rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 7")),
                  QStringList{QStringLiteral("SEVEN")});
 
+        // One record per change, as key=value, all of one save.
         const QStringList log = s.log.lines();
         const QString all = log.join(u'\n');
-        QVERIFY2(all.contains(QStringLiteral("configvelmic[")), qPrintable(all));
         for (const QString &expected :
-             {QStringLiteral("velmic.ini [program] port: \"8080\" -> \"8081\""),
-              QStringLiteral("VELMICCONFIG slot 2 VMC_DISPLAYNAME_EN: \"One Co 2\" -> \"Two Co\""),
-              QStringLiteral("VLMCTYPEDOC sequence 7 VTD_TITLENAME: (none) -> \"SEVEN\""),
-              QStringLiteral("FDConnectionDefs.ini [PAY2] Password: set")})
+             {QStringLiteral(R"(place="velmic.ini [program]" item="port" before="8080" after="8081")"),
+              QStringLiteral(R"(place="VELMICCONFIG slot 2" item="VMC_DISPLAYNAME_EN" before="One Co 2" after="Two Co")"),
+              QStringLiteral(R"(place="VLMCTYPEDOC sequence 7" item="VTD_TITLENAME" after="SEVEN")"),
+              QStringLiteral(R"(place="FDConnectionDefs.ini [PAY2]" item="Password" secret=set)")})
             QVERIFY2(all.contains(expected), qPrintable(expected + u'\n' + all));
         QVERIFY(!all.contains(QStringLiteral("hidden-pw")));
-        for (const QString &line : log)
-            QVERIFY2(line.startsWith(QStringLiteral("<13>")) && line.contains(QStringLiteral(" user=")), qPrintable(line));
+        static const QRegularExpression record(
+            QStringLiteral(R"(^<13>.* configvelmic\[\d+\]: save=([0-9a-f]{32}) origin=import user="[^"]+" login="[^"]+" place=)"));
+        QSet<QString> saves;
+        for (const QString &line : log) {
+            const QRegularExpressionMatch m = record.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            saves << m.captured(1);
+        }
+        QCOMPARE(saves.size(), 1);
+    }
+
+    // The system log may take nothing (none listening, or a socket that
+    // refuses): the import is made all the same, exits as it would, and says
+    // once on standard error that no record exists.
+    void aChangeNoLogTakesIsSaidAndStands_data()
+    {
+        QTest::addColumn<bool>("refusing");
+        QTest::newRow("none") << false;
+        QTest::newRow("refusing") << true;
+    }
+    void aChangeNoLogTakesIsSaidAndStands()
+    {
+        QFETCH(bool, refusing);
+        Setup s;
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("log")));
+        if (refusing) {
+            const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0);
+            ::close(fd); // the name stays, nobody behind it
+        }
+        QJsonObject doc = s.exported();
+        setProgram(doc, QStringLiteral("port"), 8082);
+        setSlotField(doc, 0, QStringLiteral("displayNameEn"), QStringLiteral("Changed"));
+        const Run r = s.run({QStringLiteral("import"), s.write(doc)}, {}, "VELMIC_SYSLOG_SOCKET=" + path);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(TempProgramDir::readFile(s.ini()).contains("port=8082"));
+        QCOMPARE(r.err.count(QStringLiteral("configvelmic import: warning: the system log took no record of the "
+                                            "changes (no system log took it")),
+                 1);
+        QVERIFY2(r.err.contains(QString::fromUtf8(path)), qPrintable(r.err));
     }
 
     void aDocumentThatBreaksARuleIsRefusedWholeAndChangesNothing()
@@ -535,7 +580,10 @@ private slots:
         QCOMPARE(TempProgramDir::readFile(s.ini()), before);
         // The restore is a save too: the version it replaced can come back.
         QVERIFY(TempProgramDir::readFile(s.ini() + QStringLiteral(".previous")).contains("port=9090"));
-        QVERIFY(s.log.lines().join(u'\n').contains(QStringLiteral("port: \"9090\" -> \"8080\"")));
+        const QString log = s.log.lines().join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("origin=restore "))
+                     && log.contains(QStringLiteral(R"(place="velmic.ini [program]" item="port" before="9090" after="8080")")),
+                 qPrintable(log));
 
         QCOMPARE(s.run({QStringLiteral("restore"), QStringLiteral("nothing")}).code, 2);
     }
@@ -903,6 +951,10 @@ private slots:
         QVERIFY(TempProgramDir::readFile(s.p.connDefsPath()).contains("[PAY2]"));
         QCOMPARE(s.db().rows(QStringLiteral("select VTD_TITLENAME from VLMCTYPEDOC where VTD_SEQ = 7")),
                  QStringList{QStringLiteral("SEVEN")});
+        // Recorded as the import's, not the window's.
+        const QString log = s.log.lines().join(u'\n');
+        QVERIFY2(log.contains(QStringLiteral("origin=import ")) && !log.contains(QStringLiteral("origin=window")),
+                 qPrintable(log));
     }
 };
 

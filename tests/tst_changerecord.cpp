@@ -1,8 +1,10 @@
 #include "core/changerecord.h"
+#include "core/language.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMultiMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -27,11 +30,12 @@ namespace {
 class LogSocket {
 public:
     enum class State { Listening, Refusing, Missing };
+    enum class Kind { Syslog, Journal };
 
-    explicit LogSocket(State state = State::Listening)
+    explicit LogSocket(State state = State::Listening, Kind kind = Kind::Syslog)
     {
         const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("log")));
-        qputenv("VELMIC_SYSLOG_SOCKET", path);
+        qputenv(kind == Kind::Syslog ? "VELMIC_SYSLOG_SOCKET" : "VELMIC_JOURNAL_SOCKET", path);
         if (state == State::Missing)
             return;
         m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -80,7 +84,28 @@ private:
     int m_fd = -1;
 };
 
-// What a log line says after the syslog head, which is checked: facility user,
+// Each test names its own sockets; none of the system's.
+void forgetLogSockets()
+{
+    qunsetenv("VELMIC_SYSLOG_SOCKET");
+    qunsetenv("VELMIC_JOURNAL_SOCKET");
+}
+
+// What the record reported lost, from whichever thread recorded.
+std::mutex g_lostMutex;
+QStringList g_lost;
+void noteLost(const QString &why)
+{
+    const std::lock_guard lock(g_lostMutex);
+    g_lost << why;
+}
+QStringList takeLost()
+{
+    const std::lock_guard lock(g_lostMutex);
+    return std::exchange(g_lost, {});
+}
+
+// What a syslog line says after its head, which is checked: facility user,
 // level notice, a classic time stamp, the ident and this process.
 QString loggedText(const QByteArray &datagram)
 {
@@ -93,9 +118,47 @@ QString loggedText(const QByteArray &datagram)
     return line.mid(m.capturedLength());
 }
 
-QString loggedChange(const QString &described)
+// A record's line without its save id, which is checked: 32 hex digits.
+QString withoutSaveId(const QString &line, QString *id = nullptr)
 {
-    return QStringLiteral("user=%1 changed %2").arg(velmic::changingLogin(), described);
+    static const QRegularExpression save(QStringLiteral(R"(^save=([0-9a-f]{32}) )"));
+    const QRegularExpressionMatch m = save.match(line);
+    if (!m.hasMatch())
+        return QStringLiteral("<no save id> ") + line;
+    if (id)
+        *id = m.captured(1);
+    return line.mid(m.capturedLength());
+}
+
+// The record of a change made by this test, after its save id.
+QString recorded(const QString &rest, const QString &origin = QStringLiteral("window"))
+{
+    return QStringLiteral(R"(origin=%1 user="%2" login="%3" %4)")
+        .arg(origin, velmic::changingAccount(), velmic::loginName(), rest);
+}
+
+// The journal's native datagram, field by field.
+QMultiMap<QByteArray, QByteArray> journalFields(const QByteArray &d)
+{
+    QMultiMap<QByteArray, QByteArray> fields;
+    qsizetype at = 0;
+    while (at < d.size()) {
+        const qsizetype end = d.indexOf('\n', at), eq = d.indexOf('=', at);
+        if (end < 0)
+            return {{"<broken>", d}};
+        if (eq >= 0 && eq < end) {
+            fields.insert(d.mid(at, eq - at), d.mid(eq + 1, end - eq - 1));
+            at = end + 1;
+            continue;
+        }
+        const QByteArray name = d.mid(at, end - at);
+        quint64 n = 0;
+        for (int i = 7; i >= 0; --i)
+            n = (n << 8) | quint8(d[end + 1 + i]);
+        fields.insert(name, d.mid(end + 9, qsizetype(n)));
+        at = end + 9 + qsizetype(n) + 1;
+    }
+    return fields;
 }
 
 const QString kPlace = QStringLiteral("velmic.ini [program]");
@@ -106,8 +169,20 @@ class ChangeRecordTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        velmic::useLanguage(velmic::Language::English);
+        velmic::setRecordLostHandler(noteLost);
+    }
+    void init()
+    {
+        forgetLogSockets();
+        takeLost();
+    }
+
     // A log that has stopped reading, or is not there, holds a save up only
-    // briefly: the lines that fit go in whole, the rest are dropped.
+    // briefly: the lines that fit go in whole, the rest are dropped, and
+    // what went nowhere is said.
     void aLogThatDoesNotReadHoldsNothingUp_data()
     {
         QTest::addColumn<LogSocket::State>("state");
@@ -137,10 +212,20 @@ private slots:
             QVERIFY(!arrived.isEmpty());
             QVERIFY2(arrived.size() < changes.size(), "the log took every line: nothing was held up");
         }
-        const QString value = QLatin1Char('"') + QString(512, u'v') + QStringLiteral("\"…[cut, 2000 characters]");
-        for (qsizetype i = 0; i < arrived.size(); ++i)
-            QCOMPARE(loggedText(arrived[i]),
-                     loggedChange(QStringLiteral("%1 key%2: (none) -> %3").arg(kPlace).arg(i).arg(value)));
+        const QStringList lost = takeLost();
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(lost[0].contains(state == LogSocket::State::Listening ? QStringLiteral("of 200") : QStringLiteral("no system log")),
+                 qPrintable(lost[0]));
+        const QString value = QLatin1Char('"') + QString(512, u'v') + QStringLiteral("\" after_length=2000");
+        QString firstId;
+        for (qsizetype i = 0; i < arrived.size(); ++i) {
+            QString id;
+            QCOMPARE(withoutSaveId(loggedText(arrived[i]), &id),
+                     recorded(QStringLiteral(R"(place="%1" item="key%2" after=%3)").arg(kPlace).arg(i).arg(value)));
+            if (i == 0)
+                firstId = id;
+            QCOMPARE(id, firstId); // one save
+        }
     }
 
     // A change reads the same printed and logged; no value can put a control
@@ -152,13 +237,15 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("secret");
         QTest::addColumn<QString>("printed");
-        QTest::addColumn<QString>("logged"); // when it differs from printed
+        QTest::addColumn<QString>("logged");
 
         const QString k = QStringLiteral("name");
         auto row = [&](const char *name, const QString &item, const QString &value, const QString &shown,
                        const QString &logged = {}) {
             QTest::newRow(name) << item << value << false
-                                << QStringLiteral("%1 %2: \"old\" -> %3").arg(kPlace, item, shown) << logged;
+                                << QStringLiteral("%1 %2: \"old\" -> %3").arg(kPlace, item, shown)
+                                << QStringLiteral(R"(place="%1" item="%2" before="old" after=%3)")
+                                       .arg(kPlace, item, logged.isEmpty() ? shown : logged);
         };
         row("ESC", k, QStringLiteral("a\x1b[31mb"), QStringLiteral("\"a\\x1b[31mb\""));
         row("BEL", k, QStringLiteral("\a"), QStringLiteral(R"("\x07")"));
@@ -167,19 +254,22 @@ private slots:
         row("C1 CSI", k, QString(QChar(0x9b)) + u'm', QStringLiteral(R"("\u009bm")"));
         row("line breaks, tab", k, QStringLiteral("a\nb\r\tc"), QStringLiteral(R"("a\nb\r\tc")"));
         row("quotes", k, QStringLiteral(R"(Demo "Co" -> Ltd)"), QStringLiteral("\"Demo \\\"Co\\\" -> Ltd\""));
+        row("key=value inside", k, QStringLiteral(R"(x" after="forged)"), QStringLiteral("\"x\\\" after=\\\"forged\""));
         row("backslash", k, QStringLiteral(R"(C:\new)"), QStringLiteral(R"("C:\\new")"));
         row("Thai, unchanged", k, QStringLiteral("บริษัท หนึ่ง"), QStringLiteral("\"บริษัท หนึ่ง\""));
         QTest::newRow("removed") << k << QString() << false << kPlace + QStringLiteral(" name: \"old\" -> (none)")
-                                 << QString();
+                                 << QStringLiteral(R"(place="%1" item="name" before="old")").arg(kPlace);
         QTest::newRow("password") << QStringLiteral("Password") << QStringLiteral("\x1bsecret") << true
-                                  << kPlace + QStringLiteral(" Password: changed") << QString();
+                                  << kPlace + QStringLiteral(" Password: changed")
+                                  << QStringLiteral(R"(place="%1" item="Password" secret=changed)").arg(kPlace);
         const QString big(1 << 20, u'a');
         row("1 MB", k, big, QLatin1Char('"') + big + QLatin1Char('"'),
-            kPlace + QStringLiteral(" name: \"old\" -> \"%1\"…[cut, 1048576 characters]").arg(QString(512, u'a')));
+            QStringLiteral("\"%1\" after_length=1048576").arg(QString(512, u'a')));
         // Names come from files too.
-        QTest::newRow("control in a key")
-            << QStringLiteral("na\x1bme") << QStringLiteral("v") << false
-            << kPlace + QStringLiteral(R"( na\x1bme: "old" -> "v")") << QString();
+        QTest::newRow("control in a key") << QStringLiteral("na\x1bme") << QStringLiteral("v") << false
+                                          << kPlace + QStringLiteral(R"( na\x1bme: "old" -> "v")")
+                                          << QStringLiteral(R"(place="%1" item="na\x1bme" before="old" after="v")")
+                                                 .arg(kPlace);
     }
     void aChangeIsShownSafely()
     {
@@ -188,8 +278,6 @@ private slots:
         QFETCH(bool, secret);
         QFETCH(QString, printed);
         QFETCH(QString, logged);
-        if (logged.isEmpty())
-            logged = printed;
         const Change c{kPlace, item, QStringLiteral("old"), value, secret};
 
         const QString shown = velmic::describeChange(c);
@@ -201,7 +289,99 @@ private slots:
         QVERIFY2(!datagram.isNull(), "no line arrived");
         // A syslog daemon's default record limit.
         QVERIFY(datagram.size() < 8 * 1024);
-        QCOMPARE(loggedText(datagram), loggedChange(logged));
+        QCOMPARE(withoutSaveId(loggedText(datagram)), recorded(logged));
+        QCOMPARE(takeLost(), QStringList());
+    }
+
+    // The journal, where it runs, is preferred, and keeps each part of a
+    // record as a field of its own, the values as they are; the lines of one
+    // save share an id that no other save has, and say what made them.
+    void theJournalKeepsEachPartAsAField()
+    {
+        const LogSocket journal(LogSocket::State::Listening, LogSocket::Kind::Journal);
+        const LogSocket syslog(LogSocket::State::Listening, LogSocket::Kind::Syslog);
+        {
+            velmic::HeldChanges save;
+            velmic::recordChanges({Change{kPlace, QStringLiteral("port"), QStringLiteral("80"), QStringLiteral("8080")}});
+            velmic::recordChanges({Change{QStringLiteral("VELMICCONFIG slot 1"), QStringLiteral("VMC_DISPLAYNAME"),
+                                          QString(), QStringLiteral("two\nlines \"quoted\"")},
+                                   Change{QStringLiteral("FDConnectionDefs.ini [PAY]"), QStringLiteral("Password"),
+                                          QStringLiteral("old"), QStringLiteral("new"), true}});
+            QVERIFY(journal.waiting().isEmpty()); // held until the save is done
+            save.commit();
+        }
+        {
+            const velmic::RecordedAs import(QStringLiteral("import"));
+            velmic::recordChanges({Change{kPlace, QStringLiteral("port"), QStringLiteral("8080"), QStringLiteral("81")}});
+        }
+        QList<QMultiMap<QByteArray, QByteArray>> records;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray d = journal.next();
+            QVERIFY2(!d.isNull(), "a record did not arrive");
+            records << journalFields(d);
+        }
+        QVERIFY(syslog.waiting().isEmpty());
+        QCOMPARE(takeLost(), QStringList());
+
+        for (const auto &r : std::as_const(records)) {
+            QCOMPARE(r.value("SYSLOG_IDENTIFIER"), QByteArray("configvelmic"));
+            QCOMPARE(r.value("PRIORITY"), QByteArray("5"));
+            QCOMPARE(r.value("MESSAGE_ID").size(), 32);
+            QCOMPARE(r.value("CONFIGVELMIC_USER"), velmic::changingAccount().toUtf8());
+            // The message is the line syslog would have had.
+            QCOMPARE(QString::fromUtf8(r.value("MESSAGE")).left(5), QStringLiteral("save="));
+            QVERIFY(r.value("MESSAGE").contains("origin=" + r.value("CONFIGVELMIC_ORIGIN")));
+        }
+        QCOMPARE(records[0].value("CONFIGVELMIC_SAVE"), records[1].value("CONFIGVELMIC_SAVE"));
+        QCOMPARE(records[1].value("CONFIGVELMIC_SAVE"), records[2].value("CONFIGVELMIC_SAVE"));
+        QVERIFY(records[3].value("CONFIGVELMIC_SAVE") != records[0].value("CONFIGVELMIC_SAVE"));
+        QCOMPARE(records[0].value("CONFIGVELMIC_ORIGIN"), QByteArray("window"));
+        QCOMPARE(records[3].value("CONFIGVELMIC_ORIGIN"), QByteArray("import"));
+
+        QCOMPARE(records[0].value("CONFIGVELMIC_BEFORE"), QByteArray("80"));
+        QCOMPARE(records[0].value("CONFIGVELMIC_AFTER"), QByteArray("8080"));
+        // A new value: no before at all; the line break kept in the field,
+        // escaped in the message.
+        QVERIFY(!records[1].contains("CONFIGVELMIC_BEFORE"));
+        QCOMPARE(records[1].value("CONFIGVELMIC_AFTER"), QStringLiteral("two\nlines \"quoted\"").toUtf8());
+        QVERIFY(records[1].value("MESSAGE").endsWith("after=\"two\\nlines \\\"quoted\\\"\""));
+        QCOMPARE(records[2].value("CONFIGVELMIC_SECRET"), QByteArray("changed"));
+        for (const QByteArray &field : {QByteArray("CONFIGVELMIC_BEFORE"), QByteArray("CONFIGVELMIC_AFTER")})
+            QVERIFY(!records[2].contains(field));
+        QVERIFY(!records[2].value("MESSAGE").contains("new"));
+    }
+
+    // Where the record goes: the journal first, then syslog, and when
+    // neither takes it the save's record is reported lost.
+    void whereTheRecordGoes_data()
+    {
+        using S = LogSocket::State;
+        QTest::addColumn<LogSocket::State>("journal");
+        QTest::addColumn<LogSocket::State>("syslog");
+        QTest::addColumn<QString>("arrivesIn"); // "journal", "syslog" or "" (lost)
+        QTest::newRow("no journal") << S::Missing << S::Listening << QStringLiteral("syslog");
+        QTest::newRow("journal refusing") << S::Refusing << S::Listening << QStringLiteral("syslog");
+        QTest::newRow("both refusing") << S::Refusing << S::Refusing << QString();
+        QTest::newRow("none") << S::Missing << S::Missing << QString();
+    }
+    void whereTheRecordGoes()
+    {
+        QFETCH(LogSocket::State, journal);
+        QFETCH(LogSocket::State, syslog);
+        QFETCH(QString, arrivesIn);
+        const LogSocket journalLog(journal, LogSocket::Kind::Journal);
+        const LogSocket syslogLog(syslog, LogSocket::Kind::Syslog);
+        velmic::recordChanges({Change{kPlace, QStringLiteral("port"), QStringLiteral("80"), QStringLiteral("8080")}});
+        const QStringList lost = takeLost();
+        if (arrivesIn.isEmpty()) {
+            QCOMPARE(lost.size(), 1);
+            QVERIFY2(lost[0].contains(QStringLiteral("no system log")), qPrintable(lost[0]));
+            return;
+        }
+        QCOMPARE(lost, QStringList());
+        const QByteArray line = syslogLog.next();
+        QCOMPARE(withoutSaveId(loggedText(line)),
+                 recorded(QStringLiteral(R"(place="%1" item="port" before="80" after="8080")").arg(kPlace)));
     }
 
     // What a save from one version of a file to another changed, as the log

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -294,6 +295,32 @@ private slots:
         QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{" ชื่อใหม่ "});
         QCOMPARE(s.rows(QStringLiteral("select VMC_DATECREATE from VELMICCONFIG")), created);
         QVERIFY(s.rows(QStringLiteral("select VMC_DATEEDIT from VELMICCONFIG")).first() != QLatin1String("NULL"));
+    }
+
+    // A save no system log records stands; the window says so once, however
+    // many saves follow.
+    void aSaveNoLogRecordsIsSaidOnce()
+    {
+        Setup s;
+        SettingsWindow &f = s.start();
+        const QByteArray log = qgetenv("VELMIC_SYSLOG_SOCKET");
+        const auto restore = qScopeGuard([&] { qputenv("VELMIC_SYSLOG_SOCKET", log); });
+        qputenv("VELMIC_SYSLOG_SOCKET", QFile::encodeName(s.p.root() + QStringLiteral("no-log-here")));
+        s.fillValid(f);
+        s.dialogs.answers << answer::Ok;
+        for (const QString &name : {QStringLiteral("หนึ่ง"), QStringLiteral("สอง")}) {
+            f.displayNameThEdit->setText(name);
+            f.saveGeneralButton->click();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("สอง")});
+        const QStringList texts = s.dialogs.texts();
+        QCOMPARE(texts.count(QStringLiteral("บันทึกเรียบร้อย")), 2);
+        QCOMPARE(texts.size(), 3);
+        // After the first save's own report.
+        QVERIFY2(texts[1].startsWith(QStringLiteral("จดการเปลี่ยนแปลงลงบันทึกของระบบไม่ได้"))
+                     && texts[1].contains(QStringLiteral("no-log-here")),
+                 qPrintable(texts.join(u'\n')));
     }
 
     void typedFolderIsCreatedUnderMissingWwwroot()

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="th">
 <context>
+    <name>ChangeRecord</name>
+    <message>
+        <source>ไม่มีบันทึกของระบบรับไว้ (journal ที่ %1: %2; syslog ที่ %3: %4)</source>
+        <translation>no system log took it (the journal at %1: %2; syslog at %3: %4)</translation>
+    </message>
+    <message>
+        <source>บันทึกของระบบรับไว้ %1 จาก %2 รายการ ที่เหลือหายไป (%3)</source>
+        <translation>the system log took %1 of %2 records; the rest are lost (%3)</translation>
+    </message>
+    <message>
+        <source>บันทึกของระบบไม่รับต่อภายใน %1 มิลลิวินาที</source>
+        <translation>it took no more within %1 ms</translation>
+    </message>
+    <message>
+        <source>โปรแกรมรุ่นนี้ยังไม่เขียนบันทึกของระบบบน Windows</source>
+        <translation>this version writes no system log on Windows</translation>
+    </message>
+</context>
+<context>
     <name>ConfigDatabase</name>
     <message>
         <source>เปิดไฟล์ &quot;%1&quot; ไม่ได้: %2</source>
@@ -1177,6 +1196,14 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
     <message>
         <source>การแก้ไขที่ยังไม่ได้บันทึกจะหายไป: แสดงค่าที่บันทึกไว้แทนหรือไม่</source>
         <translation>Changes not yet saved will be lost: show the stored values instead?</translation>
+    </message>
+    <message>
+        <source>จดการเปลี่ยนแปลงลงบันทึกของระบบไม่ได้: %1
+
+การตั้งค่าบันทึกไว้แล้วตามปกติ ข้อความนี้จะไม่แสดงอีกจนกว่าจะเปิดโปรแกรมใหม่</source>
+        <translation>The change could not be recorded in the system log: %1
+
+The settings were saved as usual. This message is not shown again until the program is started again.</translation>
     </message>
 </context>
 </TS>

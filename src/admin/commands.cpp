@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <cstdio>
@@ -396,12 +397,30 @@ int run(const AppContext &ctx, const QString &command, const QStringList &args)
 
 } // namespace
 
+namespace {
+QString g_recordingCommand;
+}
+
+void recordChangesAs(const QString &command)
+{
+    g_recordingCommand = command;
+    setChangeOrigin(command);
+    setRecordLostHandler([](const QString &why) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            err(QStringLiteral("%1 %2: warning: the system log took no record of the changes (%3); "
+                               "they were made all the same\n")
+                    .arg(kProgram, g_recordingCommand, why));
+    });
+}
+
 int runAdminCommand(const AppContext &ctx, const QString &command, const QStringList &args)
 {
     if (!isAdminCommand(command)) {
         err(QStringLiteral("%1: unknown command '%2'\nTry '%1 --help'.\n").arg(kProgram, command));
         return Usage;
     }
+    recordChangesAs(command);
     int status = Success;
     try {
         status = run(ctx, command, args);

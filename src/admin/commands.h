@@ -14,6 +14,11 @@ bool isAdminCommand(const QString &arg);
 // The commands' part of --help.
 QString adminCommandsUsage();
 
+// Records this process's changes as the command's ("import", "restore",
+// "register-server"), and has it say on standard error, once, when the
+// system log took no record of them.
+void recordChangesAs(const QString &command);
+
 // Runs the command with its arguments (those after its name) and returns the
 // exit status: 0 success, 1 findings or a refusal, 2 a usage error. What it
 // reports goes to standard output, errors to standard error.

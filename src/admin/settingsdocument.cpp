@@ -657,6 +657,8 @@ bool importPending(const AppContext &ctx)
 
 PendingImport finishPendingImport(const AppContext &ctx)
 {
+    // Whoever finishes it, the changes are the import's.
+    const RecordedAs asImport(QStringLiteral("import"));
     PendingImport result;
     if (!importPending(ctx))
         return result;

@@ -8,6 +8,7 @@
 #include "configdb/connectiontest.h"
 #include "configdb/generalsave.h"
 #include "configdb/slotsettings.h"
+#include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/membership.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -39,6 +41,10 @@ QString uniqueName(const char *base, const void *owner)
 }
 
 constexpr int kTabsHeight = 367;
+
+// The window the system log's refusals are told in; saves may record on a
+// worker thread, so it is only ever used on the window's own.
+QPointer<SettingsWindow> g_recordsWindow;
 
 } // namespace
 
@@ -58,9 +64,29 @@ SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget 
             driver->subscribeToNotification(name);
         connect(driver, &QSqlDriver::notification, this, [this] { m_othersChanged->start(300); }, Qt::QueuedConnection);
     });
+    g_recordsWindow = this;
+    setRecordLostHandler([](const QString &why) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [why] {
+                if (g_recordsWindow)
+                    g_recordsWindow->tellRecordLost(why);
+            },
+            Qt::QueuedConnection);
+    });
     // Start-up may report errors before the window is shown: they belong to
     // it all the same (m_dialogs names it).
     guarded([this] { startUp(); });
+}
+
+void SettingsWindow::tellRecordLost(const QString &why)
+{
+    if (std::exchange(m_toldRecordLost, true))
+        return;
+    m_dialogs.messageBox(tr("จดการเปลี่ยนแปลงลงบันทึกของระบบไม่ได้: %1\n\n"
+                            "การตั้งค่าบันทึกไว้แล้วตามปกติ ข้อความนี้จะไม่แสดงอีกจนกว่าจะเปิดโปรแกรมใหม่")
+                             .arg(why),
+                         tr("ตั้งค่าโปรแกรม"), mb::Ok | mb::IconWarning);
 }
 
 SettingsWindow::~SettingsWindow()

@@ -116,6 +116,8 @@ private:
     // edit's change event at once.
     void setProgramText(QLineEdit *edit, const QString &text);
     void guarded(const std::function<void()> &handler);
+    // Says, once, that the system log took no record of a save.
+    void tellRecordLost(const QString &why);
 
     AppContext m_ctx;
     // Every message of the window and what it holds is owned by the window.
@@ -134,6 +136,7 @@ private:
     // while the members are destroyed (its connection closes then).
     QTimer *m_othersChanged = nullptr;
     QString m_lastFolder;        // the folder dialog's next starting point
+    bool m_toldRecordLost = false;
 };
 
 } // namespace velmic

@@ -1,4 +1,5 @@
 #include "configdb/dbconnection.h"
+#include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "configdb/firebirdlock.h"
@@ -516,13 +517,19 @@ void DbConnection::run(const std::function<void()> &work)
     // Work may run on another thread, which takes the attachment over and
     // leaves it for the next user.
     park();
+    // What work changed is recorded by this thread, as part of its save
+    // (and only once work has done all it does).
+    QList<Change> changed;
     m_waits->runLongWork(
         Text::tr("กำลังรอเซิร์ฟเวอร์ฐานข้อมูล %1 ...").arg(call->server),
         [&] {
             const auto leave = qScopeGuard([this] { park(); });
+            HeldChanges onWorker;
             runOnce(work);
+            changed = onWorker.release();
         },
         {}, [call] { call->giveUp(ServerCall::End::Cancelled); });
+    recordChanges(changed);
 }
 
 void connectToDefinition(DbConnection &conn, const QString &defsPath, const QString &defName)

@@ -1,17 +1,27 @@
 #include "core/changerecord.h"
 #include "core/changerecord_platform.h"
 
+#include <QUuid>
+
+#include <optional>
+
 namespace velmic {
 
 namespace {
 
 thread_local HeldChanges *t_held = nullptr;
+// Set at start, before any thread saves.
+QString g_origin = QStringLiteral("window");
+thread_local std::optional<QString> t_origin;
+void (*g_recordLost)(const QString &) = nullptr;
+
+QString currentOrigin() { return t_origin ? *t_origin : g_origin; }
 
 // How much of a value, and of a name, a log line carries: a syslog daemon
 // takes a record of 8 KiB by default (rsyslog, journald) and drops or splits a
 // longer one, so a long value is cut, saying so, rather than lost with its
 // line. The bounds count characters as written in the line (escapes included,
-// at most three bytes each in UTF-8): two values and three names stay below
+// at most three bytes each in UTF-8): two values and four names stay below
 // 5 KiB.
 constexpr qsizetype kLoggedValueLength = 512;
 constexpr qsizetype kLoggedNameLength = 128;
@@ -61,52 +71,120 @@ qsizetype appendEscaped(QString &out, QStringView text, bool quoted, qsizetype l
     return i;
 }
 
-QString cutMarker(qsizetype length)
-{
-    return QStringLiteral("…[cut, %1 characters]").arg(length);
-}
-
-QString shownName(QStringView name, qsizetype limit)
+QString shownName(QStringView name)
 {
     QString out;
-    out.reserve(limit == kWhole ? name.size() : qMin(name.size(), limit + 8));
-    if (appendEscaped(out, name, false, limit) < name.size())
-        out += cutMarker(name.size());
+    out.reserve(name.size());
+    appendEscaped(out, name, false, kWhole);
     return out;
 }
 
-QString shownValue(const QString &v, qsizetype limit)
+QString shownValue(const QString &v)
 {
     if (v.isNull())
         return QStringLiteral("(none)");
     QString out;
-    out.reserve((limit == kWhole ? v.size() : qMin(v.size(), limit + 8)) + 2);
+    out.reserve(v.size() + 2);
     out += QLatin1Char('"');
-    const qsizetype kept = appendEscaped(out, v, true, limit);
+    appendEscaped(out, v, true, kWhole);
     out += QLatin1Char('"');
-    // Outside the quotes: no value can write it.
-    if (kept < v.size())
-        out += cutMarker(v.size());
     return out;
 }
 
-QString describe(const Change &c, qsizetype valueLimit, qsizetype nameLimit)
+// One key=value pair of a record's line, the value quoted and escaped as a
+// value in describeChange, cut after limit characters; a cut value is
+// followed by key_length=N, its whole length.
+void appendPair(QString &line, QLatin1StringView key, QStringView value, qsizetype limit)
 {
-    QString what;
-    if (c.secret)
-        what = c.before.isNull() ? QStringLiteral("set") : c.after.isNull() ? QStringLiteral("removed")
-                                                                            : QStringLiteral("changed");
-    else
-        what = shownValue(c.before, valueLimit) + QStringLiteral(" -> ") + shownValue(c.after, valueLimit);
-    return QStringLiteral("%1 %2: %3").arg(shownName(c.place, nameLimit), shownName(c.item, nameLimit), what);
+    line += u' ';
+    line += key;
+    line += QLatin1StringView("=\"");
+    const qsizetype kept = appendEscaped(line, value, true, limit);
+    line += u'"';
+    if (kept < value.size())
+        line += QStringLiteral(" %1_length=%2").arg(key).arg(value.size());
+}
+
+// The journal field of the same pair: the value as it is (the journal keeps
+// any bytes), cut where the line cuts it.
+void appendField(LogRecord &r, QLatin1StringView key, QStringView value, qsizetype limit)
+{
+    qsizetype kept = limit == kWhole ? value.size() : qMin(value.size(), limit);
+    if (kept < value.size() && kept > 0 && value[kept - 1].isHighSurrogate())
+        --kept; // never half of a pair
+    const QString cut = value.first(kept).toString();
+    r.fields.append({"CONFIGVELMIC_" + QByteArray(key.data(), key.size()).toUpper(), cut.toUtf8()});
+    if (cut.size() < value.size())
+        r.fields.append({"CONFIGVELMIC_" + QByteArray(key.data(), key.size()).toUpper() + "_LENGTH",
+                         QByteArray::number(value.size())});
+}
+
+// A save's records: one per change, all with the save's id.
+QList<LogRecord> recordsOf(const QList<Change> &changes, const QString &origin)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    const QString user = changingAccount(), login = loginName();
+    QList<LogRecord> records;
+    records.reserve(changes.size());
+    for (const Change &c : changes) {
+        LogRecord r;
+        QString line = QStringLiteral("save=%1 origin=%2").arg(id, origin);
+        r.fields = {{"CONFIGVELMIC_SAVE", id.toLatin1()}, {"CONFIGVELMIC_ORIGIN", origin.toUtf8()}};
+        const auto pair = [&](const char *key, const QString &value, qsizetype limit) {
+            if (value.isNull())
+                return;
+            appendPair(line, QLatin1StringView(key), value, limit);
+            appendField(r, QLatin1StringView(key), value, limit);
+        };
+        pair("user", user, kLoggedNameLength);
+        pair("login", login, kLoggedNameLength);
+        pair("place", c.place, kLoggedNameLength);
+        pair("item", c.item, kLoggedNameLength);
+        if (c.secret) {
+            const QString what = c.before.isNull() ? QStringLiteral("set")
+                                 : c.after.isNull() ? QStringLiteral("removed")
+                                                    : QStringLiteral("changed");
+            line += QStringLiteral(" secret=") + what;
+            r.fields.append({"CONFIGVELMIC_SECRET", what.toLatin1()});
+        } else {
+            pair("before", c.before, kLoggedValueLength);
+            pair("after", c.after, kLoggedValueLength);
+        }
+        r.message = line.toUtf8();
+        records << std::move(r);
+    }
+    return records;
+}
+
+void record(const QList<Change> &changes, const QString &origin)
+{
+    if (changes.isEmpty())
+        return;
+    const QString why = sendToLog(recordsOf(changes, origin));
+    if (!why.isEmpty() && g_recordLost)
+        g_recordLost(why);
 }
 
 } // namespace
 
 QString describeChange(const Change &c)
 {
-    return describe(c, kWhole, kWhole);
+    QString what;
+    if (c.secret)
+        what = c.before.isNull() ? QStringLiteral("set") : c.after.isNull() ? QStringLiteral("removed")
+                                                                            : QStringLiteral("changed");
+    else
+        what = shownValue(c.before) + QStringLiteral(" -> ") + shownValue(c.after);
+    return QStringLiteral("%1 %2: %3").arg(shownName(c.place), shownName(c.item), what);
 }
+
+void setChangeOrigin(const QString &origin) { g_origin = origin; }
+
+RecordedAs::RecordedAs(const QString &origin) : m_outer(std::exchange(t_origin, origin)) {}
+
+RecordedAs::~RecordedAs() { t_origin = m_outer; }
+
+void setRecordLostHandler(void (*handler)(const QString &why)) { g_recordLost = handler; }
 
 void recordChanges(const QList<Change> &changes)
 {
@@ -116,18 +194,10 @@ void recordChanges(const QList<Change> &changes)
         t_held->m_changes += changes;
         return;
     }
-    // The login comes from the environment (SUDO_USER) too.
-    const QString login = shownName(changingLogin(), kLoggedNameLength);
-    QList<QByteArray> lines;
-    lines.reserve(changes.size());
-    for (const Change &c : changes)
-        lines << QStringLiteral("user=%1 changed %2")
-                     .arg(login, describe(c, kLoggedValueLength, kLoggedNameLength))
-                     .toUtf8();
-    sendToLog(lines);
+    record(changes, currentOrigin());
 }
 
-HeldChanges::HeldChanges() : m_outer(t_held) { t_held = this; }
+HeldChanges::HeldChanges() : m_outer(t_held), m_origin(currentOrigin()) { t_held = this; }
 
 HeldChanges::~HeldChanges()
 {
@@ -139,8 +209,18 @@ void HeldChanges::commit()
 {
     if (t_held == this)
         t_held = m_outer;
-    recordChanges(m_changes);
-    m_changes.clear();
+    const QList<Change> changes = std::exchange(m_changes, {});
+    if (t_held)
+        t_held->m_changes += changes; // part of the outer save
+    else
+        record(changes, m_origin);
+}
+
+QList<Change> HeldChanges::release()
+{
+    if (t_held == this)
+        t_held = m_outer;
+    return std::exchange(m_changes, {});
 }
 
 } // namespace velmic

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace velmic {
 
 // One changed item of a save: a key of a settings file, or a field of a row
@@ -23,24 +25,53 @@ struct Change {
 // quote reads "\"" and a backslash "\\", so a value never seems to end early.
 QString describeChange(const Change &c);
 
-// Who is making the change: the account the program runs as, and the login
-// it was reached from when that differs (sudo, su).
-QString changingLogin();
+// The account the program runs as, and the login it was reached from (the
+// same account when nobody switched).
+QString changingAccount();
+QString loginName();
 // The name of the account with this id ("uid N" when the system knows none).
 QString accountName(uint id);
 
-// Sends one line per change to the system log (ident "configvelmic", facility
-// user, level notice): the login and what changed, as describeChange shows it
-// but for long values and names, which are cut after 512 characters (names
-// 128) with "…[cut, N characters]" after them, so that every line stays well
-// within what a syslog daemon takes. The log is the socket /dev/log, or the
-// one VELMIC_SYSLOG_SOCKET names. Nothing is reported when no log is
-// listening, and a log that has stopped reading is waited for a quarter of a
-// second at most for all the lines together; the lines that do not go in that
-// time are dropped: the save they record has already happened.
+// What made the changes this process records: "window", "import",
+// "restore", "register-server". Set once at start, before any save.
+void setChangeOrigin(const QString &origin);
+
+// Changes made by this thread while one exists are recorded as made by
+// another origin (an import the window finishes at its start).
+class RecordedAs {
+public:
+    explicit RecordedAs(const QString &origin);
+    ~RecordedAs();
+    RecordedAs(const RecordedAs &) = delete;
+    RecordedAs &operator=(const RecordedAs &) = delete;
+
+private:
+    std::optional<QString> m_outer;
+};
+
+// Told why, each time a save's record was not taken by any system log (the
+// save itself stands). Called on the thread that saved; set once at start.
+void setRecordLostHandler(void (*handler)(const QString &why));
+
+// Records a save in the system log: one record per change, every record of
+// the save sharing one id, each in key=value form:
+//   save=<id> origin=import user="root" login="ann" place="velmic.ini [program]"
+//   item="port" before="8080" after="8081"
+// A missing value has no key; a password shows only secret=set, changed or
+// removed. Free text is quoted and escaped as describeChange escapes a
+// value, and a value or name longer than 512 characters (128) is cut, its
+// whole length given as before_length=N (after_length, place_length,
+// item_length). Where the journal runs, each record carries these as fields
+// of its own (CONFIGVELMIC_SAVE, CONFIGVELMIC_ORIGIN, ... with the values
+// as they are) beside the line as its message; otherwise it goes to syslog
+// (facility user, level notice, ident "configvelmic").
 //
-// While a HeldChanges exists (a transaction in progress), the changes are
-// kept instead, and sent only when it is committed.
+// The save being recorded has already happened, so the record never holds
+// it up for long: a log that has stopped reading gets a quarter of a second
+// for the whole save. Whatever no log took is reported to the handler.
+//
+// While a HeldChanges exists on this thread (a save in progress), the
+// changes are kept instead, and recorded, as one save, when it is committed.
 void recordChanges(const QList<Change> &changes);
 
 class HeldChanges {
@@ -49,14 +80,18 @@ public:
     ~HeldChanges();
     HeldChanges(const HeldChanges &) = delete;
     HeldChanges &operator=(const HeldChanges &) = delete;
-    // Sends what was held; the changes took effect.
+    // Records what was held; the changes took effect.
     void commit();
+    // Hands what was held to whoever records it next (a save's work done on
+    // another thread returns its changes to the saving thread).
+    QList<Change> release();
     const QList<Change> &changes() const { return m_changes; }
 
 private:
     friend void recordChanges(const QList<Change> &changes);
     QList<Change> m_changes;
     HeldChanges *m_outer;
+    QString m_origin;
 };
 
 } // namespace velmic

@@ -3,13 +3,22 @@
 // changerecord_win.cpp.
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <utility>
 
 namespace velmic {
 
-// Sends each line to the system log as one record of "configvelmic", in
-// order. Returns at once when no log is there; waits for a log that has
-// stopped reading a quarter of a second at most for all the lines, dropping
-// those that do not go in that time.
-void sendToLog(const QList<QByteArray> &lines);
+struct LogRecord {
+    QByteArray message; // the line as syslog shows it, UTF-8
+    // What the journal keeps as fields of their own, beside the message.
+    QList<std::pair<QByteArray, QByteArray>> fields;
+};
+
+// Sends the records to the system log, in order, as records of
+// "configvelmic": to the journal where it runs, else to syslog. Waits for a
+// log that has stopped reading a quarter of a second at most for all of
+// them. Returns why when some went nowhere, empty when all went in.
+QString sendToLog(const QList<LogRecord> &records);
 
 } // namespace velmic

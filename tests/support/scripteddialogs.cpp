@@ -1,7 +1,10 @@
 #include "support/scripteddialogs.h"
+#include "support/testlog.h"
 #include <QTest>
 
 static const QString kTitle = QStringLiteral("Configvelmic");
+
+ScriptedDialogs::ScriptedDialogs() { useTestSystemLog(); }
 
 void ScriptedDialogs::showMessage(const QString &text, QObject *owner)
 {

@@ -17,6 +17,9 @@ public:
         QObject *owner = nullptr; // the window the call named
     };
 
+    // Saves under test have a system log that takes their records.
+    ScriptedDialogs();
+
     QList<Shown> shown;
     QQueue<int> answers;        // for messageBox
     QQueue<QString> folders;    // for chooseFolder
