@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it, runs the tool offscreen as an
+# Builds the Debian package, checks its metadata, manual pages and shell
+# completion, installs it, runs the tool offscreen as an
 # ordinary member of its group, checks the first start's bootstrap and
 # registration, and removes the package again (then purges it), checking that
 # the configuration database and the settings stay. Needs root (or sudo).
@@ -14,6 +15,7 @@ group=configvelmic
 user=velmic-pkgtest
 state=/var/opt/configvelmic
 defs=$(sed -n 's/^VELMIC_CONNDEFS_PATH:STRING=//p' "$build/CMakeCache.txt")
+upstream=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 fail() { echo "test-package: FAILED: $*" >&2; exit 1; }
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 
@@ -35,31 +37,66 @@ cleanup() {
 trap cleanup EXIT
 
 (cd "$build" && rm -f configvelmic_*.deb && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/configvelmic_*.deb)
 
 # What Debian's own checker says: no error (the /opt placement is overridden,
 # with its reason, in the package itself).
-lint=$(lintian -E --pedantic "$build"/configvelmic_*.deb 2>&1 | grep -v 'running with root privileges' || true)
+lint=$(lintian -E --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$lint" ] || printf '%s\n' "$lint"
 check "lintian finds no error" test -z "$(grep '^E:' <<<"$lint" || true)"
 # Debian's hardening: fortified functions, stack protector, relro, bind-now.
 exe=$(mktemp -d)
-dpkg-deb -x "$build"/configvelmic_*.deb "$exe"
+dpkg-deb -x "$deb" "$exe"
 check "built with read-only relocations" bash -c "readelf -lW '$exe/opt/configvelmic/ConfigVelmic' | grep -q GNU_RELRO"
 check "built with bind-now" bash -c "readelf -dW '$exe/opt/configvelmic/ConfigVelmic' | grep -Eq 'BIND_NOW|FLAGS.*NOW'"
 check "built with the stack protector" bash -c "readelf -sW --dyn-syms '$exe/opt/configvelmic/ConfigVelmic' | grep -q __stack_chk_fail"
 check "built with fortified functions" bash -c "readelf -sW --dyn-syms '$exe/opt/configvelmic/ConfigVelmic' | grep -q '_chk@'"
-for page in usr/share/man/man1/configvelmic.1.gz usr/share/man/man8/configvelmic-setup-server.8.gz; do
+version=$(dpkg-deb -f "$deb" Version)
+check "version $version: $upstream with a Debian revision" grep -qE "^${upstream//./\\.}-[0-9]+\$" <<<"$version"
+check "changelog of version $version" \
+    bash -c "zcat '$exe/usr/share/doc/configvelmic/changelog.Debian.gz' | head -1 | grep -qF '($version)'"
+# The window runs without the Thai font, so it must not stop an install.
+check "Thai font recommended, not required" \
+    bash -c "dpkg-deb -f '$deb' Recommends | grep -q fonts-tlwg-garuda && ! dpkg-deb -f '$deb' Depends | grep -q fonts-tlwg-garuda"
+for page in usr/share/man/man1/configvelmic.1.gz usr/share/man/man8/configvelmic-setup-server.8.gz \
+    usr/share/man/man1/configvelmic-{check,export,import,restore,register-server}.1.gz; do
     check "manual page $(basename "$page") reads cleanly" \
         bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l '$exe/$page' 2>&1 >/dev/null)\""
 done
 check "copyright installed" test -s "$exe/usr/share/doc/configvelmic/copyright"
+metainfo=$(ls "$exe"/usr/share/metainfo/*.metainfo.xml)
+app_id=$(basename "$metainfo" .metainfo.xml)
+check "AppStream id $app_id is that of the menu entry" \
+    bash -c "grep -qF '<id>$app_id</id>' '$metainfo' && test -f '$exe/usr/share/applications/$app_id.desktop'"
+command -v appstreamcli >/dev/null ||
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq appstream >/dev/null 2>&1 || true
+if command -v appstreamcli >/dev/null; then
+    # A warning fails it; pedantic and informational notes do not.
+    check "AppStream metainfo valid" appstreamcli validate --no-net --pedantic "$metainfo"
+else
+    echo "skipped: AppStream metainfo validation (appstreamcli missing; apt-get install appstream)"
+fi
 rm -rf "$exe"
-deb=$(ls "$build"/configvelmic_*.deb)
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 check "package installed" dpkg-query -W -f='${Status}' configvelmic
 check "launcher on the PATH" test -x /usr/bin/configvelmic
-check "menu entry" test -f /usr/share/applications/configvelmic.desktop
+check "menu entry" test -f "/usr/share/applications/$app_id.desktop"
 check "icon" test -f /usr/share/icons/hicolor/scalable/apps/configvelmic.svg
+completion=/usr/share/bash-completion/completions/configvelmic
+completes() { # expected words, then the command line, its last word the one completed
+    local want=$1 got; shift
+    got=$(bash -c '. "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _configvelmic; echo "${COMPREPLY[*]}"' \
+          "$completion" "$@")
+    [ "$got" = "$want" ] || { echo "completing '$*' gave '$got', not '$want'" >&2; return 1; }
+}
+touch "$backup/settings.json"
+check "bash completion installed" test -f "$completion"
+check "completes the commands" completes "restore register-server" configvelmic re
+check "completes check's options" completes "--json --timeout --help" configvelmic check --
+check "completes a file for export -o" completes "$backup/settings.json" configvelmic export -o "$backup/set"
+check "completes import's file" completes "$backup/settings.json" configvelmic import "$backup/set"
+check "completes what restore puts back" completes "velmic.ini" configvelmic restore v
+check "completes register-server's options" completes "--server" configvelmic register-server --s
 check "server set-up command" sh -c "configvelmic-setup-server --help | grep -q 'firebird3.0-server'"
 check "server package recommended" sh -c "dpkg-query -W -f='\${Recommends}' configvelmic | grep -q firebird3.0-server"
 check "group created" getent group "$group"

@@ -157,6 +157,79 @@ private slots:
         QVERIFY(!QFile::exists(p.configDbPath())); // no window, no start-up
     }
 
+    // Whatever prints checks that its output was written, to the close: the
+    // shell's "> /dev/full" fails the command and says so.
+    void aLostOutputFailsTheCommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 1;
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 1;
+        QTest::newRow("import --help") << QStringList{QStringLiteral("import"), QStringLiteral("--help")} << 1;
+        QTest::newRow("register-server --help") << QStringList{QStringLiteral("register-server"), QStringLiteral("--help")} << 1;
+        // A monitoring system reads a lost report as could-not-check.
+        QTest::newRow("check") << QStringList{QStringLiteral("check")} << 3;
+        QTest::newRow("check --help") << QStringList{QStringLiteral("check"), QStringLiteral("--help")} << 3;
+    }
+    void aLostOutputFailsTheCommand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        TempProgramDir p;
+        const QByteArray exe = QFile::encodeName(p.installExecutable());
+        const QByteArray errPath = QFile::encodeName(p.root() + QStringLiteral("err"));
+        QList<QByteArray> argBytes{exe};
+        for (const QString &a : std::as_const(args))
+            argBytes << a.toLocal8Bit();
+        QList<char *> argv;
+        for (QByteArray &a : argBytes)
+            argv << a.data();
+        argv << nullptr;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open("/dev/full", O_WRONLY), 1);
+            ::dup2(::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::execv(exe.constData(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), exitCode);
+        const QByteArray err = TempProgramDir::readFile(QFile::decodeName(errPath));
+        QVERIFY2(err.contains("cannot write standard output: No space left on device"), err.constData());
+    }
+
+    // The commands start on QtCore and QtSql: the graphical stack (Qt Gui and
+    // Widgets, the window system, the fonts) is loaded only for the window,
+    // which still opens from the same executable. The database engine finds
+    // its ICU without trying the versions that are not there.
+    void commandsStartWithoutTheGraphicalStack()
+    {
+        TempProgramDir p;
+        const QString exe = p.installExecutable();
+        {
+            Child window(exe, {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(p.configDbPath()), 30000);
+            QTest::qWait(1000); // past its start-up
+            ::kill(window.pid(), SIGTERM);
+            QVERIFY(window.wait(10000).done);
+        }
+        Child check(exe, {QStringLiteral("check")}, {"LD_DEBUG=files"});
+        QVERIFY(check.wait(60000).done);
+        const QByteArray loaded = check.err();
+        // The engine attached the configuration database.
+        QVERIFY2(loaded.contains("libEngine12.so"), loaded.left(2000).constData());
+        for (const char *gui : {"libQt6Gui.so", "libQt6Widgets.so", "libxcb", "libfontconfig", "libconfigvelmic-window"})
+            QVERIFY2(!loaded.contains(gui), gui);
+        static const QRegularExpression tried(QStringLiteral(R"(file=(libicu\w+\.so\.\S+) \[0\];\s+dynamically loaded)"));
+        QStringList names;
+        for (auto it = tried.globalMatch(QString::fromLocal8Bit(loaded)); it.hasNext();)
+            names << it.next().captured(1);
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/") + name), qPrintable(name));
+    }
+
     void endsOnSignal_data()
     {
         QTest::addColumn<int>("signo");

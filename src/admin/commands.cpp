@@ -433,15 +433,27 @@ int runAdminCommand(const AppContext &ctx, const QString &command, const QString
             status = Findings;
         }
     }
+    // A check whose report is lost could not check: UNKNOWN.
+    return closeStandardOutput(QStringLiteral("%1 %2").arg(kProgram, command), status,
+                               command == u"check" ? CheckUnknown : Findings);
+}
+
+int closeStandardOutput(const QString &who, int status, int failedStatus)
+{
     // What a script reads may not be lost without a word (a full disk, a
-    // closed pipe): the output is part of the result.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int why = errno;
-        err(QStringLiteral("%1 %2: cannot write standard output: %3\n")
-                .arg(kProgram, command, QString::fromLocal8Bit(std::strerror(why ? why : EIO))));
-        return std::max(status, int(Findings));
+    // closed pipe, a file system that reports only on close): the output is
+    // part of the result.
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    int why = failed ? errno : 0;
+    if (std::fclose(stdout) != 0 && !failed) {
+        failed = true;
+        why = errno;
     }
-    return status;
+    if (!failed)
+        return status;
+    err(QStringLiteral("%1: cannot write standard output: %2\n")
+            .arg(who, QString::fromLocal8Bit(std::strerror(why ? why : EIO))));
+    return std::max(status, failedStatus);
 }
 
 } // namespace velmic

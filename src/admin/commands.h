@@ -24,4 +24,9 @@ void recordChangesAs(const QString &command);
 // reports goes to standard output, errors to standard error.
 int runAdminCommand(const AppContext &ctx, const QString &command, const QStringList &args);
 
+// Flushes and closes standard output, the last thing a command that prints
+// does: a write that failed there is said on standard error, as who, and
+// turns status into failedStatus if it was not a worse one.
+int closeStandardOutput(const QString &who, int status, int failedStatus = 1);
+
 } // namespace velmic

@@ -1,18 +1,20 @@
+// The program's entry: the commands, on QtCore and QtSql alone, and the
+// window, whose library it loads only to show it.
 #include "admin/commands.h"
 #include "app/commandline.h"
-#include "configdb/connectiontest.h"
-#include "app/runwindow.h"
+#include "app/executablefolder.h"
 #include "app/terminationsignals.h"
-#include "app/toolbar.h"
+#include "app/windowmain.h"
+#include "configdb/connectiontest.h"
 #include "configdb/firebirdlock.h"
 #include "core/errors.h"
 #include "core/language.h"
 #include "core/text.h"
 #include "settings/conndefs.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QLibrary>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -28,7 +30,7 @@ namespace {
 // A relative path (a relocatable build's) is taken from the program folder.
 QString connectionDefinitionsPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(VELMIC_CONNDEFS_PATH));
+    return QDir(velmic::executableFolder()).absoluteFilePath(QStringLiteral(VELMIC_CONNDEFS_PATH));
 }
 
 // Run by the server set-up script: the definitions file is changed through
@@ -37,6 +39,7 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
 {
     QCoreApplication app(argc, argv);
     velmic::useLanguage(velmic::Language::English);
+    velmic::recordChangesAs(QStringLiteral("register-server"));
     const QString defsPath = connectionDefinitionsPath();
     try {
         const velmic::Credentials login{cl.user, velmic::readPasswordLine()};
@@ -59,7 +62,7 @@ int registerServer(int argc, char *argv[], const velmic::CommandLine &cl)
         const bool changed = velmic::registerConfigDbOnServer(defsPath, cl.server, cl.database, login);
         std::printf("%s: [VLMCWEB] %s\n", QFile::encodeName(defsPath).constData(),
                     changed ? "now points at the server" : "already points at the server; unchanged");
-        return 0;
+        return velmic::closeStandardOutput(QStringLiteral("configvelmic register-server"), 0);
     } catch (const velmic::Error &e) {
         std::fprintf(stderr, "configvelmic register-server: %s\n", e.message().toLocal8Bit().constData());
         return 1;
@@ -78,8 +81,7 @@ int adminCommand(int argc, char *argv[], const velmic::CommandLine &cl)
     velmic::useSharedLockFolder(ctx);
     const int status = velmic::runAdminCommand(ctx, cl.command, cl.commandArgs);
     velmic::mendLockFileOwnership();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(stderr); // standard output is closed
     // A payroll server that never answered holds its worker; the result is
     // out, so the process ends without waiting for it.
     if (velmic::ConnectionTester::workersRunning() > 0)
@@ -87,29 +89,20 @@ int adminCommand(int argc, char *argv[], const velmic::CommandLine &cl)
     return status;
 }
 
-QtMessageHandler g_previousHandler = nullptr;
-QString g_displayProblem;
-
-void reportUnreachableDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// The window's library lies beside the executable, as everything the
+// program expects does.
+int runWindow(int argc, char **argv, const velmic::CommandLine &cl)
 {
-    // "could not connect to display :5" comes first, then the fatal one.
-    if (message.contains(QLatin1String("could not connect to display")))
-        g_displayProblem = message.trimmed();
-    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
-        const QByteArray display = qgetenv("DISPLAY");
-        std::fprintf(stderr, "configvelmic: cannot open the display %s to show the settings window (%s); "
-                             "start it from a desktop session, over ssh -X, or with xvfb-run.\n",
-                     display.isEmpty() ? "named" : display.constData(),
-                     g_displayProblem.isEmpty() ? "no window system could start" : qPrintable(g_displayProblem));
-        std::fflush(stderr);
-        std::_Exit(1);
+    const QString path = velmic::executableFolder() + QStringLiteral("/" VELMIC_WINDOW_LIBRARY);
+    QLibrary library(path);
+    const auto windowMain = reinterpret_cast<WindowMain>(library.resolve("velmicWindowMain"));
+    if (!windowMain) {
+        std::fprintf(stderr, "configvelmic: cannot load the settings window (%s)\n",
+                     library.errorString().toLocal8Bit().constData());
+        return 1;
     }
-    // The window system's own complaints while it starts are summed up above
-    // when it cannot start; a start that goes on never shows them either way.
-    if (context.category && QByteArray(context.category).startsWith("qt.qpa") && type != QtFatalMsg)
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
+    return windowMain(argc, argv, QFile::encodeName(connectionDefinitionsPath()).constData(),
+                      cl.language ? int(*cl.language) : -1);
 }
 
 } // namespace
@@ -141,7 +134,7 @@ int main(int argc, char *argv[])
     case velmic::CommandLine::Action::Help:
     case velmic::CommandLine::Action::Version:
         std::fputs(cl.text.toLocal8Bit().constData(), stdout);
-        return 0;
+        return velmic::closeStandardOutput(QStringLiteral("configvelmic"), 0);
     case velmic::CommandLine::Action::Error:
         std::fputs(cl.text.toLocal8Bit().constData(), stderr);
         return 2;
@@ -170,16 +163,5 @@ int main(int argc, char *argv[])
     qtArgv << nullptr;
     int qtArgc = int(qtArgs.size());
 
-    // A display that is named but cannot be reached (a stale DISPLAY after
-    // an ssh session) makes Qt abort with a crash report: one line instead.
-    g_previousHandler = qInstallMessageHandler(reportUnreachableDisplay);
-    QApplication app(qtArgc, qtArgv.data());
-    qInstallMessageHandler(g_previousHandler);
-    velmic::useLanguage(cl.language.value_or(velmic::languageOfLocale()));
-    QApplication::setWindowIcon(velmic::applicationIcon());
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QString connDefsPath = connectionDefinitionsPath();
-    const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, connDefsPath);
-    velmic::useSharedLockFolder(ctx);
-    return velmic::runSettingsWindow(ctx);
+    return runWindow(qtArgc, qtArgv.data(), cl);
 }

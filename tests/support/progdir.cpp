@@ -1,4 +1,5 @@
 #include "support/progdir.h"
+#include "support/testlog.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@ static const QString kBuilt = QStringLiteral(VELMIC_BUILT_PROGDIR) + QLatin1Char
 
 TempProgramDir::TempProgramDir()
 {
+    useTestSystemLog();
     QDir d(m_dir.path());
     for (const char *sub : {"prog/data", "prog/wwwroot", "prog/script", "prog/Structure", "share"})
         d.mkpath(QString::fromLatin1(sub));
@@ -22,7 +24,9 @@ TempProgramDir::TempProgramDir()
 QString TempProgramDir::installExecutable() const
 {
     const QString exe = programDir() + QStringLiteral("ConfigVelmic");
-    if (!QFile::exists(exe) && !QFile::copy(QStringLiteral(VELMIC_EXECUTABLE_UNDER_TEST), exe))
+    const QString window = programDir() + QFileInfo(QStringLiteral(VELMIC_WINDOW_LIBRARY_UNDER_TEST)).fileName();
+    if ((!QFile::exists(exe) && !QFile::copy(QStringLiteral(VELMIC_EXECUTABLE_UNDER_TEST), exe))
+        || (!QFile::exists(window) && !QFile::copy(QStringLiteral(VELMIC_WINDOW_LIBRARY_UNDER_TEST), window)))
         QTest::qFail("cannot copy the executable", __FILE__, __LINE__);
     return exe;
 }
