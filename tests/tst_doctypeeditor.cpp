@@ -1079,9 +1079,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("nothing pending") << false << 0 << false << false;
-        QTest::newRow("Cancel") << true << int(answer::Cancel) << true << false;
-        QTest::newRow("OK") << true << int(answer::Ok) << true << true;
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing pending") << false << 0 << false << false << true;
+        // Cancel and Esc keep the window, and the changes in it.
+        QTest::newRow("Cancel") << true << int(answer::Cancel) << true << false << false;
+        QTest::newRow("Don't save") << true << int(answer::DontSave) << true << false << true;
+        QTest::newRow("Save") << true << int(answer::Save) << true << true << true;
     }
 
     void closeQuestion()
@@ -1097,12 +1100,17 @@ private slots:
             f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
             f.dialogs.answers.enqueue(answer);
         }
-        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), QString());
+        QFETCH(bool, closes);
+        bool closed = false;
+        QCOMPARE(outcome([&] { closed = f.editor.closeQuery(); }), QString());
+        QCOMPARE(closed, closes);
+        if (!closes)
+            QVERIFY(f.editor.changesPending());
         QCOMPARE(f.dialogs.shown.size(), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::askSaveText());
             QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
-            QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
+            QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::SaveDontSaveCancel);
         }
         QStringList expected = before;
         if (saved)
@@ -1130,7 +1138,7 @@ private slots:
         f.goTo(6);
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.setValue(DS::VTD_DESC_EN, QString());
-        f.dialogs.answers.enqueue(answer::Ok);
+        f.dialogs.answers.enqueue(answer::Save);
         QCOMPARE(outcome([&] { f.editor.closeQuery(); }), DocTypeEditor::needTitleEnText());
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.list.state(), State::Edit);

@@ -813,8 +813,9 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("OK saves") << int(answer::Ok) << true;
-        QTest::newRow("Cancel drops") << int(answer::Cancel) << false;
+        QTest::newRow("Save saves") << int(answer::Save) << true;
+        QTest::newRow("Don't save drops") << int(answer::DontSave) << false;
+        QTest::newRow("Cancel keeps the window") << int(answer::Cancel) << false;
     }
 
     // Opening a cell's editor is a look, not a change: the row's edit begins
@@ -891,10 +892,10 @@ private slots:
         f.click(f.rowOf(6), 2);
         f.type(QStringLiteral("Sixth")); // still in the cell editor
         f.dialogs.answers.enqueue(answer);
-        f.tab->closeQuery(); // returns: the window may close
+        QCOMPARE(f.tab->closeQuery(), answer != answer::Cancel); // Cancel keeps the window
         QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askSaveText()});
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
-        QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::OkCancel);
+        QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::SaveDontSaveCancel);
         f.tab->closeList();
         QStringList expected = before;
         if (saved) {
@@ -914,7 +915,7 @@ private slots:
         QTest::keyClick(f.grid(), Qt::Key_F2);
         qobject_cast<QLineEdit *>(f.cellEditor())->clear();
         f.key(Qt::Key_Return);
-        f.dialogs.answers.enqueue(answer::Ok);
+        f.dialogs.answers.enqueue(answer::Save);
         bool refused = false;
         try {
             f.tab->closeQuery();
@@ -957,7 +958,7 @@ private slots:
         QCOMPARE(f.shown().mid(5), pending);
 
         // The close question's save fails the same way and keeps the window.
-        f.dialogs.answers.enqueue(answer::Ok);
+        f.dialogs.answers.enqueue(answer::Save);
         bool refused = false;
         try {
             f.tab->closeQuery();

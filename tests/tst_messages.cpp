@@ -120,10 +120,15 @@ private slots:
         QTest::addColumn<int>("press");
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("answer");
-        QTest::newRow("close question, Cancel") << (mb::IconQuestion | mb::OkCancel) << int(QMessageBox::Cancel)
-                                                << int(QMessageBox::Question) << answer::Cancel;
-        QTest::newRow("close question, OK") << (mb::IconQuestion | mb::OkCancel) << int(QMessageBox::Ok)
-                                            << int(QMessageBox::Question) << answer::Ok;
+        const unsigned close = mb::IconQuestion | mb::SaveDontSaveCancel;
+        QTest::newRow("close question, Save") << close << int(QMessageBox::Save) << int(QMessageBox::Question)
+                                              << answer::Save;
+        QTest::newRow("close question, Don't save") << close << int(QMessageBox::Discard)
+                                                    << int(QMessageBox::Question) << answer::DontSave;
+        QTest::newRow("close question, Cancel") << close << int(QMessageBox::Cancel) << int(QMessageBox::Question)
+                                                << answer::Cancel;
+        QTest::newRow("OK or Cancel, OK") << (mb::IconQuestion | mb::OkCancel) << int(QMessageBox::Ok)
+                                          << int(QMessageBox::Question) << answer::Ok;
         QTest::newRow("delete, Yes") << (mb::IconWarning | mb::YesNo) << int(QMessageBox::Yes)
                                      << int(QMessageBox::Warning) << answer::Yes;
         QTest::newRow("delete, No") << (mb::IconWarning | mb::YesNo) << int(QMessageBox::No)
@@ -146,20 +151,29 @@ private slots:
         QCOMPARE(int(seen.icon), icon);
     }
 
-    // Enter on a question that deletes answers No; the buttons read Thai.
+    // Enter on a question that deletes answers No; Esc on the close question
+    // keeps the window (Cancel), Enter saves; the buttons read Thai.
     void enterNeverDeletes_data()
     {
         QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("delete") << (mb::IconWarning | mb::YesNo) << answer::No
-                                << QStringList{QStringLiteral("ใช่"), QStringLiteral("ไม่ใช่")};
-        QTest::newRow("close question") << (mb::IconQuestion | mb::OkCancel) << answer::Ok
-                                        << QStringList{QStringLiteral("ตกลง"), QStringLiteral("ยกเลิก")};
+        const QStringList yesNo{QStringLiteral("ใช่"), QStringLiteral("ไม่ใช่")};
+        const QStringList close{QStringLiteral("บันทึก"), QStringLiteral("ไม่บันทึก"), QStringLiteral("ยกเลิก")};
+        QTest::newRow("delete, Enter") << (mb::IconWarning | mb::YesNo) << int(Qt::Key_Return) << answer::No << yesNo;
+        QTest::newRow("delete, Esc") << (mb::IconWarning | mb::YesNo) << int(Qt::Key_Escape) << answer::No << yesNo;
+        QTest::newRow("close question, Enter") << (mb::IconQuestion | mb::SaveDontSaveCancel) << int(Qt::Key_Return)
+                                               << answer::Save << close;
+        QTest::newRow("close question, Esc") << (mb::IconQuestion | mb::SaveDontSaveCancel) << int(Qt::Key_Escape)
+                                             << answer::Cancel << close;
+        QTest::newRow("OK or Cancel, Enter") << (mb::IconQuestion | mb::OkCancel) << int(Qt::Key_Return) << answer::Ok
+                                             << QStringList{QStringLiteral("ตกลง"), QStringLiteral("ยกเลิก")};
     }
     void enterNeverDeletes()
     {
         QFETCH(unsigned, flags);
+        QFETCH(int, key);
         QFETCH(int, answer);
         QFETCH(QStringList, buttons);
         MessageBoxDialogs dialogs(QStringLiteral("Configvelmic"));
@@ -169,7 +183,7 @@ private slots:
             QVERIFY(box);
             for (QAbstractButton *b : box->buttons())
                 shown << b->text();
-            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key(key));
         });
         QCOMPARE(dialogs.messageBox(QStringLiteral("ต้องการลบรายการนี้"), QStringLiteral("ตั้งค่าโปรแกรม"), flags), answer);
         shown.sort();

@@ -315,8 +315,8 @@ private slots:
         QVERIFY(window.changesPending());
         dialogs.clear();
 
-        // OK: the save refuses the row, its message is shown and the window stays.
-        dialogs.answers.enqueue(velmic::answer::Ok);
+        // Save: the save refuses the row, its message is shown and the window stays.
+        dialogs.answers.enqueue(velmic::answer::Save);
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"),
@@ -324,8 +324,16 @@ private slots:
         QCOMPARE(dialogs.shown.first().caption, QStringLiteral("ZorvexHRM Export to SAP"));
         QVERIFY(window.changesPending());
 
-        // Cancel: the window closes and nothing is saved.
+        // Cancel (and Esc): the window stays, the changes with it.
+        dialogs.clear();
         dialogs.answers.enqueue(velmic::answer::Cancel);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่")});
+        QVERIFY(window.changesPending());
+
+        // Don't save: the window closes and nothing is saved.
+        dialogs.answers.enqueue(velmic::answer::DontSave);
         QVERIFY(window.close());
         QCOMPARE(DbCheck(p.configDbPath()).rows(QStringLiteral("select count(*) from VLMCTYPEDOC")),
                  QStringList{QStringLiteral("5")});
@@ -352,6 +360,59 @@ private slots:
         dialogs.answers.enqueue(velmic::answer::Yes);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(window.docTypeTab->list().recordCount(), 5);
+    }
+
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp switch the tabs
+    // wherever the focus is: in a field, in the grid, in a cell's editor.
+    void tabSwitchKeysWorkEverywhere_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const int ctrl = int(Qt::ControlModifier), ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        for (const char *focus : {"field", "grid", "cell editor", "tab strip"}) {
+            const bool inGrid = QByteArray(focus).startsWith("grid") || QByteArray(focus).startsWith("cell");
+            const int from = inGrid ? 1 : 0;
+            QTest::addRow("%s, Ctrl+Tab", focus) << focus << int(Qt::Key_Tab) << ctrl << from << 1 - from;
+            QTest::addRow("%s, Ctrl+Shift+Tab", focus) << focus << int(Qt::Key_Backtab) << ctrlShift << from << 1 - from;
+            QTest::addRow("%s, Ctrl+PgDown", focus) << focus << int(Qt::Key_PageDown) << ctrl << from << 1 - from;
+            QTest::addRow("%s, Ctrl+PgUp", focus) << focus << int(Qt::Key_PageUp) << ctrl << from << 1 - from;
+        }
+    }
+    void tabSwitchKeysWorkEverywhere()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        TempProgramDir p;
+        ScriptedDialogs dialogs;
+        SettingsWindow window(p.context(), dialogs);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.tabs->setCurrentIndex(from);
+        QWidget *target = nullptr;
+        if (focus == u"field")
+            target = window.shortNameEdit;
+        else if (focus == u"tab strip")
+            target = window.tabs->tabBar();
+        else
+            target = window.docTypeTab->docTypeGrid;
+        target->setFocus();
+        if (focus == u"cell editor") {
+            // A new row, its title being typed.
+            window.docTypeTab->addDocTypeButton->click();
+            auto *grid = window.docTypeTab->docTypeGrid;
+            QTest::keyClick(grid, Qt::Key_F2);
+            target = QApplication::focusWidget();
+            QVERIFY(target && target != grid);
+        }
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QCOMPARE(window.tabs->currentIndex(), to);
     }
 
     void closingWithoutPendingChangesAsksNothing()

@@ -664,6 +664,14 @@ then log out and log in again (a new group takes effect at the next login)</tran
         <translation>%1
 %2 folders checked</translation>
     </message>
+    <message>
+        <source>บันทึก</source>
+        <translation type="unfinished">Save</translation>
+    </message>
+    <message>
+        <source>ไม่บันทึก</source>
+        <translation>Don&apos;t Save</translation>
+    </message>
 </context>
 <context>
     <name>NumberConversion</name>

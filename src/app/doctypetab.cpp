@@ -503,12 +503,18 @@ void DocTypeTab::walkToLastRowAtShow()
 
 // A value still in the grid's cell editor is written into the row before
 // the editor works on the list; a refusal stops the action there.
-void DocTypeTab::closeQuery()
+bool DocTypeTab::closeQuery()
 {
-    if (!m_editor.closeQuestionSaves())
-        return;
-    commitGridEditor();
-    m_editor.saveOnClose();
+    switch (m_editor.closeQuestion()) {
+    case DocTypeEditor::CloseAnswer::Stay:
+        return false;
+    case DocTypeEditor::CloseAnswer::Save:
+        commitGridEditor();
+        m_editor.saveOnClose();
+        return true;
+    default:
+        return true;
+    }
 }
 
 void DocTypeTab::closeList()

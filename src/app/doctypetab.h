@@ -133,10 +133,10 @@ public:
     void openList();
     // Show time. Raises when the list is not open.
     void walkToLastRowAtShow();
-    // The close question with its save. Returns normally to let the window
-    // close; raises velmic::Error (or Abort after a reported refusal) to keep
-    // it open.
-    void closeQuery();
+    // The close question with its save. Returns whether the window may
+    // close (false: Cancel); raises velmic::Error (or Abort after a reported
+    // refusal) to keep it open.
+    bool closeQuery();
     // Destruction: drops whatever is still pending.
     void closeList();
 

@@ -34,7 +34,9 @@ int execInLanguage(QMessageBox &box)
         {QMessageBox::Ok, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ตกลง")},
         {QMessageBox::Cancel, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ยกเลิก")},
         {QMessageBox::Yes, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ใช่")},
-        {QMessageBox::No, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ไม่ใช่")}};
+        {QMessageBox::No, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ไม่ใช่")},
+        {QMessageBox::Save, QT_TRANSLATE_NOOP("MessageBoxDialogs", "บันทึก")},
+        {QMessageBox::Discard, QT_TRANSLATE_NOOP("MessageBoxDialogs", "ไม่บันทึก")}};
     for (const auto &[button, name] : names)
         if (QAbstractButton *b = box.button(button))
             b->setText(Text::tr(name));
@@ -74,6 +76,12 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     switch (flags & mb::ButtonMask) {
     case mb::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
     case mb::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
+    // Every desktop program's close question: Cancel, and Esc, keep the
+    // window and the work in it.
+    case mb::SaveDontSaveCancel:
+        buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     default: break;
     }
     if (m_dismissed)
@@ -83,10 +91,14 @@ int MessageBoxDialogs::messageBox(const QString &text, const QString &caption, u
     // Every Yes/No question here deletes something: Enter must never do it.
     if ((flags & mb::ButtonMask) == mb::YesNo)
         box.setDefaultButton(QMessageBox::No);
+    if ((flags & mb::ButtonMask) == mb::SaveDontSaveCancel)
+        box.setDefaultButton(QMessageBox::Save);
     switch (execInLanguage(box)) {
     case QMessageBox::Ok: return answer::Ok;
     case QMessageBox::Yes: return answer::Yes;
     case QMessageBox::No: return answer::No;
+    case QMessageBox::Save: return answer::Save;
+    case QMessageBox::Discard: return answer::DontSave;
     default: return answer::Cancel;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/doctypetab.h"
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
+#include "app/tabswitchkeys.h"
 #include "app/toolbar.h"
 #include "configdb/connectiontest.h"
 #include "configdb/generalsave.h"
@@ -124,6 +125,7 @@ void SettingsWindow::buildWindow()
     tabs->addTab(docTypePage, tr("อักษรนำหน้าชื่อเอกสาร"));
     tabs->setCurrentIndex(0);
     tabs->setGeometry(0, 0, width(), kTabsHeight);
+    new TabSwitchKeys(tabs);
     buildGeneralTab();
 
     docTypeTab = new DocTypeTab(m_configDb.connection(), m_ctx, m_dialogs, docTypePage);
@@ -372,10 +374,9 @@ void SettingsWindow::closeEvent(QCloseEvent *e)
 
 void SettingsWindow::mayClose(bool &canClose)
 {
-    // Asks, and saves on OK; an error while saving keeps the window open.
-    if (!m_closingOnSignal)
-        docTypeTab->closeQuery();
-    canClose = true;
+    // Asks, and saves on Save; Cancel, Esc or an error while saving keeps
+    // the window open.
+    canClose = m_closingOnSignal || docTypeTab->closeQuery();
 }
 
 void SettingsWindow::closeOnSignal()

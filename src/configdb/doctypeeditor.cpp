@@ -324,10 +324,15 @@ void DocTypeEditor::deleteDocType()
     m_deletePause.start();
 }
 
-bool DocTypeEditor::closeQuestionSaves()
+DocTypeEditor::CloseAnswer DocTypeEditor::closeQuestion()
 {
-    return m_changesPending
-        && m_dialogs.messageBox(askSaveText(), closeCaptionText(), mb::IconQuestion | mb::OkCancel) == answer::Ok;
+    if (!m_changesPending)
+        return CloseAnswer::NothingPending;
+    switch (m_dialogs.messageBox(askSaveText(), closeCaptionText(), mb::IconQuestion | mb::SaveDontSaveCancel)) {
+    case answer::Save: return CloseAnswer::Save;
+    case answer::DontSave: return CloseAnswer::DontSave;
+    default: return CloseAnswer::Stay;
+    }
 }
 
 void DocTypeEditor::saveOnClose()
@@ -337,10 +342,12 @@ void DocTypeEditor::saveOnClose()
     m_list.applyUpdates();
 }
 
-void DocTypeEditor::closeQuery()
+bool DocTypeEditor::closeQuery()
 {
-    if (closeQuestionSaves())
+    const CloseAnswer answer = closeQuestion();
+    if (answer == CloseAnswer::Save)
         saveOnClose();
+    return answer != CloseAnswer::Stay;
 }
 
 } // namespace velmic

@@ -64,15 +64,16 @@ public:
     void addDocType();
     void saveDocTypes();
     void deleteDocType();
-    // The close question, asked when changes may be pending: true when they
-    // are to be saved (OK).
-    bool closeQuestionSaves();
+    // The close question, asked when changes may be pending: Save, Don't
+    // save or Cancel (and Esc), which keeps the window open with the changes.
+    enum class CloseAnswer { NothingPending, Save, DontSave, Stay };
+    CloseAnswer closeQuestion();
     // The save of the close question: the row being edited stored and the
     // change log applied. Returns normally to let the window close; raises
     // Error to keep it open with everything still pending.
     void saveOnClose();
-    // Both, for a list that no grid shows.
-    void closeQuery();
+    // Both, for a list that no grid shows: whether the window may close.
+    bool closeQuery();
 
     // The rules of the list.
     void beforeInsert() override;

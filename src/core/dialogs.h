@@ -11,6 +11,7 @@ namespace velmic {
 namespace mb {
 constexpr unsigned Ok = 0x00;
 constexpr unsigned OkCancel = 0x01;
+constexpr unsigned SaveDontSaveCancel = 0x03; // "บันทึก", "ไม่บันทึก", "ยกเลิก"
 constexpr unsigned YesNo = 0x04;
 constexpr unsigned IconError = 0x10;
 constexpr unsigned IconQuestion = 0x20;
@@ -26,6 +27,8 @@ constexpr int Ok = 1;
 constexpr int Cancel = 2;
 constexpr int Yes = 6;
 constexpr int No = 7;
+constexpr int Save = Yes;    // of SaveDontSaveCancel
+constexpr int DontSave = No; // of SaveDontSaveCancel
 } // namespace answer
 
 // Every word the tool says to the administrator goes through here; the core
