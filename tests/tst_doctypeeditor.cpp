@@ -876,14 +876,14 @@ private slots:
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
     }
 
-    void saveWithNothingPendingStillReports()
+    void saveWithNothingPendingSaysSo()
     {
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
         f.editor.saveDocTypes();
         QVERIFY(!f.editor.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::savedText());
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::nothingToSaveText());
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
     }

@@ -698,12 +698,12 @@ private slots:
         QVERIFY(f.editor().changesPending());
     }
 
-    void saveWithNothingPendingStillReports()
+    void saveWithNothingPendingSaysSo()
     {
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::nothingToSaveText()});
         QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
         QVERIFY(!f.editor().changesPending());

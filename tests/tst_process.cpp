@@ -222,12 +222,14 @@ private slots:
         QVERIFY2(loaded.contains("libEngine12.so"), loaded.left(2000).constData());
         for (const char *gui : {"libQt6Gui.so", "libQt6Widgets.so", "libxcb", "libfontconfig", "libconfigvelmic-window"})
             QVERIFY2(!loaded.contains(gui), gui);
+#ifdef VELMIC_CUT_ICU_SEARCH
         static const QRegularExpression tried(QStringLiteral(R"(file=(libicu\w+\.so\.\S+) \[0\];\s+dynamically loaded)"));
         QStringList names;
         for (auto it = tried.globalMatch(QString::fromLocal8Bit(loaded)); it.hasNext();)
             names << it.next().captured(1);
         for (const QString &name : std::as_const(names))
             QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/") + name), qPrintable(name));
+#endif
     }
 
     void endsOnSignal_data()

@@ -311,7 +311,7 @@ Companies:
     </message>
     <message>
         <source>ต้องการลบรายการนี้</source>
-        <translation>Delete this item?</translation>
+        <translation>Delete the selected document type?</translation>
     </message>
     <message>
         <source>กำลังตรวจหาเอกสารที่ยังอ้างอิงรายการนี้...</source>
@@ -370,7 +370,7 @@ Delete it anyway?</translation>
     </message>
     <message>
         <source>ต้องการลบรายการนี้</source>
-        <translation>Delete this item?</translation>
+        <translation>Delete the selected document type?</translation>
     </message>
     <message>
         <source>ต้องการบันทึกข้อมูลหรือไม่</source>
@@ -395,6 +395,10 @@ Delete it anyway?</translation>
     <message>
         <source>อักษรนำหน้าเอกสาร &quot;%1&quot; มีข้อมูลแล้ว</source>
         <translation>Document prefix &quot;%1&quot; is already taken</translation>
+    </message>
+    <message>
+        <source>ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก</source>
+        <translation>Nothing to save</translation>
     </message>
 </context>
 <context>
@@ -1163,7 +1167,7 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
     </message>
     <message>
         <source>ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน</source>
-        <translation>Failed logins over</translation>
+        <translation>Failed logins allowed</translation>
     </message>
     <message>
         <source>ครั้ง</source>

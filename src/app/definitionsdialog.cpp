@@ -125,7 +125,7 @@ void ConnectionTestPanel::giveUp()
     if (!m_tester.running())
         return;
     cancel();
-    m_dialogs.showMessage(tr("เชื่อมต่อไม่สำเร็จ\n\nเซิร์ฟเวอร์ %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ: "
+    m_dialogs.showError(tr("เชื่อมต่อไม่สำเร็จ\n\nเซิร์ฟเวอร์ %1 ไม่ตอบภายใน %2 วินาที จึงหยุดรอ: "
                              "ตรวจสอบว่าเซิร์ฟเวอร์ทำงานอยู่และเครื่องนี้ติดต่อเซิร์ฟเวอร์ได้")
                               .arg(m_server)
                               .arg(DbConnection::ServerWaitMs / 1000),
@@ -138,7 +138,11 @@ void ConnectionTestPanel::finish(const ConnectionTestResult &result)
     m_bound.stop();
     hide();
     emit runningChanged(false);
-    m_dialogs.showMessage(result.message(), window());
+    // A failure reads as one, icon included.
+    if (result.connected)
+        m_dialogs.showMessage(result.message(), window());
+    else
+        m_dialogs.showError(result.message(), window());
     emit reported();
 }
 

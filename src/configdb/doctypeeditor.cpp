@@ -34,6 +34,7 @@ QString DocTypeEditor::prefixCharactersText()
     return Text::tr("อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \\ .. * ? หรืออักขระควบคุม");
 }
 QString DocTypeEditor::savedText() { return Text::tr("บันทึกสำเร็จแล้ว"); }
+QString DocTypeEditor::nothingToSaveText() { return Text::tr("ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"); }
 QString DocTypeEditor::standardRowText() { return Text::tr("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"); }
 QString DocTypeEditor::askDeleteText() { return Text::tr("ต้องการลบรายการนี้"); }
 QString DocTypeEditor::askSaveText() { return Text::tr("ต้องการบันทึกข้อมูลหรือไม่"); }
@@ -283,6 +284,12 @@ void DocTypeEditor::saveDocTypes()
 {
     if (m_list.state() != DS::State::Browse)
         m_list.post();
+    // "Saved" would claim a write that did not happen.
+    if (m_list.changeCount() == 0) {
+        m_changesPending = false;
+        m_dialogs.messageBox(nothingToSaveText(), captionText(), mb::IconInformation | mb::Ok);
+        return;
+    }
     try {
         m_list.applyUpdates();
     } catch (const SaveConflict &e) {

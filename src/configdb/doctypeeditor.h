@@ -112,6 +112,7 @@ public:
     static QString nulInTitleEnText();
     static QString prefixCharactersText();
     static QString savedText();
+    static QString nothingToSaveText();
     static QString standardRowText();
     static QString askDeleteText();
     static QString askSaveText();
