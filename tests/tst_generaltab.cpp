@@ -101,63 +101,61 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("message"); // empty: passes
-        QTest::addColumn<bool>("focusCount");
-        QTest::newRow("folder blank") << "positionDoc" << " \t" << "กรุณาเลือกตำแหน่งเก็บเอกสาร " << false;
-        QTest::newRow("folder parent") << "positionDoc" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder dot") << "positionDoc" << " . " << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder nested") << "positionDoc" << "a/b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder escapes") << "positionDoc" << "../../etc" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder absolute") << "positionDoc" << "/tmp" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder backslash") << "positionDoc" << "a\\b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder drive") << "positionDoc" << "C:x" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง" << false;
-        QTest::newRow("folder thai") << "positionDoc" << " เอกสาร " << "" << false;
-        QTest::newRow("port empty") << "port" << "" << "กรุณากำหนด Port " << false;
-        QTest::newRow("port 0") << "port" << "0" << "Port ต้องมากกว่า 0" << false;
-        QTest::newRow("port 65535") << "port" << "65535" << "" << false;
-        QTest::newRow("port 65536") << "port" << "65536" << "Port ต้องไม่เกิน 65535" << false;
-        QTest::newRow("payroll none") << "payrollChosen" << "" << "กรุณาเลือก ฐานข้อมูลเงินเดือน " << false;
-        QTest::newRow("count empty") << "slotCount" << " " << "กรุณาระบุจำนวนฐานข้อมูล" << false;
-        QTest::newRow("count 0") << "slotCount" << "0" << "กรุณาระบุจำนวนฐานข้อมูล" << false;
-        QTest::newRow("count negative") << "slotCount" << "-2" << "" << false;
-        QTest::newRow("slot none") << "slotChosen" << "" << "กรุณาระบ ฐานข้อมูลที่" << false;
-        QTest::newRow("thai name") << "displayName" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)" << false;
-        QTest::newRow("english name") << "displayNameEn" << "" << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)" << false;
-        QTest::newRow("short name") << "shortName" << "\t" << "กรุณาระบุชื่อย่อ" << false;
-        QTest::newRow("picture folder") << "pathImg" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน" << false;
-        QTest::newRow("count login empty") << "countLogin" << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน" << true;
-        QTest::newRow("count login 0") << "countLogin" << "0" << "" << false;
-        QTest::newRow("count login 00") << "countLogin" << "00" << "" << false;
+        QTest::addColumn<QString>("message"); // empty: passes; else the field is at fault
+        QTest::newRow("folder blank") << "positionDoc" << " \t" << "กรุณาเลือกตำแหน่งเก็บเอกสาร ";
+        QTest::newRow("folder parent") << "positionDoc" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder dot") << "positionDoc" << " . " << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder nested") << "positionDoc" << "a/b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder escapes") << "positionDoc" << "../../etc" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder absolute") << "positionDoc" << "/tmp" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder backslash") << "positionDoc" << "a\\b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder drive") << "positionDoc" << "C:x" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder thai") << "positionDoc" << " เอกสาร " << "";
+        QTest::newRow("port empty") << "port" << "" << "กรุณากำหนด Port ";
+        QTest::newRow("port 0") << "port" << "0" << "Port ต้องมากกว่า 0";
+        QTest::newRow("port 65535") << "port" << "65535" << "";
+        QTest::newRow("port 65536") << "port" << "65536" << "Port ต้องไม่เกิน 65535";
+        QTest::newRow("payroll none") << "payrollChosen" << "" << "กรุณาเลือก ฐานข้อมูลเงินเดือน ";
+        QTest::newRow("count empty") << "slotCount" << " " << "กรุณาระบุจำนวนฐานข้อมูล";
+        QTest::newRow("count 0") << "slotCount" << "0" << "กรุณาระบุจำนวนฐานข้อมูล";
+        QTest::newRow("count negative") << "slotCount" << "-2" << "";
+        QTest::newRow("slot none") << "slotChosen" << "" << "กรุณาระบ ฐานข้อมูลที่";
+        QTest::newRow("thai name") << "displayName" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
+        QTest::newRow("english name") << "displayNameEn" << "" << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)";
+        QTest::newRow("short name") << "shortName" << "\t" << "กรุณาระบุชื่อย่อ";
+        QTest::newRow("picture folder") << "pathImg" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน";
+        QTest::newRow("count login empty") << "countLogin" << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน";
+        QTest::newRow("count login 0") << "countLogin" << "0" << "";
+        QTest::newRow("count login 00") << "countLogin" << "00" << "";
         const QString below = QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์");
-        QTest::newRow("count login -1") << "countLogin" << "-1" << below << true;
-        QTest::newRow("count login leading blank") << "countLogin" << " 5" << below << true;
-        QTest::newRow("count login plus") << "countLogin" << "+5" << below << true;
+        QTest::newRow("count login -1") << "countLogin" << "-1" << below;
+        QTest::newRow("count login leading blank") << "countLogin" << " 5" << below;
+        QTest::newRow("count login plus") << "countLogin" << "+5" << below;
         // A NUL, which the layers below take for the end of the text.
         const QString nul(QChar(u'\0'));
         const QString holdsNul = QStringLiteral("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้");
         QTest::newRow("folder with a NUL inside") << "positionDoc" << "Do" + nul + "cs"
-                                                  << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร")) << false;
+                                                  << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร"));
         QTest::newRow("folder ending in a NUL") << "positionDoc" << "Docs" + nul
-                                                << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร")) << false;
-        QTest::newRow("thai name of a NUL: blank") << "displayName" << nul << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)" << false;
+                                                << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร"));
+        QTest::newRow("thai name of a NUL: blank") << "displayName" << nul << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
         QTest::newRow("thai name with a NUL") << "displayName" << "ไทย" + nul
-                                              << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (ไทย)")) << false;
+                                              << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"));
         QTest::newRow("english name with a NUL") << "displayNameEn" << "E" + nul + "n"
-                                                 << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)")) << false;
+                                                 << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"));
         QTest::newRow("short name with a NUL") << "shortName" << "AB" + nul
-                                               << holdsNul.arg(QStringLiteral("ชื่อย่อ")) << false;
+                                               << holdsNul.arg(QStringLiteral("ชื่อย่อ"));
         QTest::newRow("picture folder with a NUL") << "pathImg" << "/img" + nul + "x"
-                                                   << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน")) << false;
+                                                   << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"));
         QTest::newRow("link with a NUL") << "linkWebLeave" << "https://leave" + nul
-                                         << holdsNul.arg(QStringLiteral("ลิงค์เข้าเว็บลา")) << false;
-        QTest::newRow("link left empty") << "linkWebLeave" << "" << "" << false;
+                                         << holdsNul.arg(QStringLiteral("ลิงค์เข้าเว็บลา"));
+        QTest::newRow("link left empty") << "linkWebLeave" << "" << "";
     }
     void validationOrder()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        QFETCH(bool, focusCount);
         GeneralTabInput in{QStringLiteral("Docs"), QStringLiteral("80"), true, QStringLiteral("2"), true,
                            QStringLiteral("ไทย"), QStringLiteral("Eng"), QStringLiteral("ABC"), QStringLiteral("/img"),
                            QStringLiteral("5"), QStringLiteral("ฐานข้อมูลที่"), QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"),
@@ -180,7 +178,16 @@ private slots:
         } else {
             QVERIFY(failure);
             QCOMPARE(failure->message, message);
-            QCOMPARE(failure->focusCountLogin, focusCount);
+            const std::pair<const char *, GeneralField> fields[] = {
+                {"positionDoc", GeneralField::DocFolder}, {"port", GeneralField::Port},
+                {"payrollChosen", GeneralField::Payroll}, {"slotCount", GeneralField::SlotCount},
+                {"slotChosen", GeneralField::Slot}, {"displayName", GeneralField::DisplayName},
+                {"displayNameEn", GeneralField::DisplayNameEn}, {"shortName", GeneralField::ShortName},
+                {"pathImg", GeneralField::PathImg}, {"linkWebLeave", GeneralField::LeaveLink},
+                {"countLogin", GeneralField::CountLogin}};
+            for (const auto &[name, at] : fields)
+                if (field == QLatin1String(name))
+                    QCOMPARE(int(failure->field), int(at));
         }
     }
 
@@ -372,28 +379,44 @@ private slots:
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"0"});
     }
 
-    void countLoginChecksMoveTheFocus_data()
+    // A refused save puts the focus on the field at fault.
+    void aRefusedSaveFocusesTheFieldAtFault_data()
     {
-        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("field"); // the edit's object name
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน";
-        QTest::newRow("-1") << "-1" << "จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์";
-        QTest::newRow(" 5") << " 5" << "จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์";
+        const QString below = QStringLiteral("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์");
+        QTest::newRow("limit empty") << "failedLoginLimitEdit" << ""
+                                     << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน";
+        QTest::newRow("limit -1") << "failedLoginLimitEdit" << "-1" << below;
+        QTest::newRow("limit \" 5\"") << "failedLoginLimitEdit" << " 5" << below;
+        QTest::newRow("port empty") << "portEdit" << "" << "กรุณากำหนด Port ";
+        QTest::newRow("port too big") << "portEdit" << "70000" << "Port ต้องไม่เกิน 65535";
+        QTest::newRow("folder") << "docFolderList" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("english name") << "displayNameEnEdit" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)";
+        QTest::newRow("short name") << "shortNameEdit" << "" << "กรุณาระบุชื่อย่อ";
+        QTest::newRow("picture folder") << "pictureFolderEdit" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน";
     }
-    void countLoginChecksMoveTheFocus()
+    void aRefusedSaveFocusesTheFieldAtFault()
     {
-        QFETCH(QString, count);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
         QFETCH(QString, message);
         Setup s;
         SettingsWindow &f = s.start();
         f.show();
         QApplication::setActiveWindow(&f);
         s.fillValid(f);
-        f.failedLoginLimitEdit->setText(count);
-        f.displayNameThEdit->setFocus();
+        QWidget *target = f.findChild<QWidget *>(field);
+        QVERIFY(target);
+        if (auto *box = qobject_cast<ListBox *>(target))
+            box->lineEdit()->setText(value);
+        else
+            qobject_cast<QLineEdit *>(target)->setText(value);
+        f.leaveLinkEdit->setFocus();
         f.saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{message});
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.failedLoginLimitEdit));
+        QTRY_VERIFY(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()));
     }
 
     void failedLoginLimitThatIsNoNumberChangesNothing()
@@ -606,7 +629,8 @@ private slots:
         // The save button takes no focus; Ctrl+S reaches it from any field.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.failedLoginLimitEdit));
+        // The refusal takes the focus to the field at fault.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.docFolderList));
         QCOMPARE(f.failedLoginLimitEdit->accessibleName(), f.failedLoginLimitLabel->text());
         QCOMPARE(f.failedLoginLimitLabel->buddy(), static_cast<QWidget *>(f.failedLoginLimitEdit));
         QCOMPARE(f.saveGeneralButton->focusPolicy(), Qt::NoFocus);

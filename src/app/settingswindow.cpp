@@ -633,8 +633,11 @@ void SettingsWindow::saveGeneralTab()
         });
         if (failure) {
             m_dialogs.showMessage(failure->message);
-            if (failure->focusCountLogin)
-                failedLoginLimitEdit->setFocus();
+            // Where the administrator mends it.
+            QWidget *const fields[] = {docFolderList, portEdit, payrollDbList, slotCountEdit, slotList,
+                                       displayNameThEdit, displayNameEnEdit, shortNameEdit, pictureFolderEdit,
+                                       leaveLinkEdit, failedLoginLimitEdit};
+            fields[int(failure->field)]->setFocus(Qt::OtherFocusReason);
             return;
         }
     } catch (const SaveConflict &e) {

@@ -11,46 +11,48 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(GeneralRules)
 };
 
-std::optional<ValidationFailure> fail(const QString &m, bool focus = false)
+using F = GeneralField;
+
+std::optional<ValidationFailure> fail(const QString &m, GeneralField field)
 {
-    return ValidationFailure{m, focus};
+    return ValidationFailure{m, field};
 }
 
 // The C layers below (the database client, the service) end a text at a NUL.
-std::optional<ValidationFailure> checkNoNul(const QString &text, const QString &caption)
+std::optional<ValidationFailure> checkNoNul(const QString &text, const QString &caption, GeneralField field)
 {
     if (containsNul(text))
-        return fail(Text::tr("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้").arg(caption));
+        return fail(Text::tr("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้").arg(caption), field);
     return std::nullopt;
 }
 
 std::optional<ValidationFailure> checkPort(const QString &port)
 {
     if (isBlankCtl(port))
-        return fail(Text::tr("กรุณากำหนด Port "));
+        return fail(Text::tr("กรุณากำหนด Port "), F::Port);
     const int number = strictToInt(port);
     if (number <= 0)
-        return fail(Text::tr("Port ต้องมากกว่า 0"));
+        return fail(Text::tr("Port ต้องมากกว่า 0"), F::Port);
     // The service cannot listen on a port beyond TCP's.
     if (number > 65535)
-        return fail(Text::tr("Port ต้องไม่เกิน 65535"));
+        return fail(Text::tr("Port ต้องไม่เกิน 65535"), F::Port);
     return std::nullopt;
 }
 
 std::optional<ValidationFailure> checkSlotCount(const QString &slotCount)
 {
     if (isBlankCtl(slotCount) || strictToInt(slotCount) == 0)
-        return fail(Text::tr("กรุณาระบุจำนวนฐานข้อมูล"));
+        return fail(Text::tr("กรุณาระบุจำนวนฐานข้อมูล"), F::SlotCount);
     return std::nullopt;
 }
 
 std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
 {
     if (isBlankCtl(countLogin))
-        return fail(Text::tr("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), true);
+        return fail(Text::tr("กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน"), F::CountLogin);
     // A text comparison on purpose: it catches a sign or a leading blank.
     if (countLogin < QStringLiteral("0"))
-        return fail(Text::tr("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), true);
+        return fail(Text::tr("จำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด ต้องมากกว่าหรือเท่ากับ ศูนย์"), F::CountLogin);
     return std::nullopt;
 }
 
@@ -86,39 +88,39 @@ std::optional<ValidationFailure> checkProgramValues(const QString &port, const Q
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed)
 {
     if (isBlankCtl(in.positionDoc))
-        return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "));
+        return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "), F::DocFolder);
     // Before the folder's own check, which sees the name trimmed: a NUL at
     // its end would pass it and be saved with the row.
-    if (auto f = checkNoNul(in.positionDoc, docFolderCaption()))
+    if (auto f = checkNoNul(in.positionDoc, docFolderCaption(), F::DocFolder))
         return f;
     // The folder name becomes a path: nothing may be created outside wwwroot.
     if (!isSingleFolderName(trimCtl(in.positionDoc)))
-        return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"));
+        return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"), F::DocFolder);
     if (auto f = checkPort(in.port))
         return f;
     if (!in.payrollChosen)
-        return fail(Text::tr("กรุณาเลือก ฐานข้อมูลเงินเดือน "));
+        return fail(Text::tr("กรุณาเลือก ฐานข้อมูลเงินเดือน "), F::Payroll);
     if (auto f = checkSlotCount(in.slotCount))
         return f;
     if (!in.slotChosen)
-        return fail(Text::tr("กรุณาระบ %1").arg(in.slotCaption));
+        return fail(Text::tr("กรุณาระบ %1").arg(in.slotCaption), F::Slot);
     if (isBlankCtl(in.displayName))
-        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameCaption));
-    if (auto f = checkNoNul(in.displayName, in.displayNameCaption))
+        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameCaption), F::DisplayName);
+    if (auto f = checkNoNul(in.displayName, in.displayNameCaption, F::DisplayName))
         return f;
     if (isBlankCtl(in.displayNameEn))
-        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameEnCaption));
-    if (auto f = checkNoNul(in.displayNameEn, in.displayNameEnCaption))
+        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameEnCaption), F::DisplayNameEn);
+    if (auto f = checkNoNul(in.displayNameEn, in.displayNameEnCaption, F::DisplayNameEn))
         return f;
     if (isBlankCtl(in.shortName))
-        return fail(Text::tr("กรุณาระบุชื่อย่อ"));
-    if (auto f = checkNoNul(in.shortName, shortNameCaption()))
+        return fail(Text::tr("กรุณาระบุชื่อย่อ"), F::ShortName);
+    if (auto f = checkNoNul(in.shortName, shortNameCaption(), F::ShortName))
         return f;
     if (isBlankCtl(in.pathImg))
-        return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pathImgCaption));
-    if (auto f = checkNoNul(in.pathImg, in.pathImgCaption))
+        return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pathImgCaption), F::PathImg);
+    if (auto f = checkNoNul(in.pathImg, in.pathImgCaption, F::PathImg))
         return f;
-    if (auto f = checkNoNul(in.linkWebLeave, leaveLinkCaption()))
+    if (auto f = checkNoNul(in.linkWebLeave, leaveLinkCaption(), F::LeaveLink))
         return f;
     if (auto f = checkCountLogin(in.countLogin))
         return f;

@@ -46,9 +46,14 @@ struct GeneralNumbers {
     int slot = 0;
 };
 
+// The general tab's fields, as a refusal names the one at fault.
+enum class GeneralField {
+    DocFolder, Port, Payroll, SlotCount, Slot, DisplayName, DisplayNameEn, ShortName, PathImg, LeaveLink, CountLogin
+};
+
 struct ValidationFailure {
     QString message;
-    bool focusCountLogin = false;
+    GeneralField field; // where the administrator mends it
 };
 
 // The save's checks in their fixed order; the first failure, or nothing when
