@@ -436,6 +436,8 @@ private slots:
             QCOMPARE(s.dialogs.texts(), QStringList{told});
             QVERIFY(form);
             QCOMPARE(s.defsBytes(), before);
+            // The focus goes to the field at fault.
+            QCOMPARE(form->focusWidget(), static_cast<QWidget *>(server.isEmpty() ? form->serverEdit : form->databaseEdit));
         }
     }
 

@@ -363,9 +363,18 @@ void DefinitionForm::save()
     if (m_readOnly)
         return;
     const ConnectionDefinition now = edited();
-    const QString why = m_defs.refusal(m_originalName, now);
+    QString atKey;
+    const QString why = m_defs.refusal(m_originalName, now, &atKey);
     if (!why.isEmpty()) {
         dialogs().showMessage(why);
+        // Where the administrator mends it.
+        const std::pair<const char *, QWidget *> fields[] = {
+            {"Name", nameEdit},         {"DriverID", kindList},       {"Server", serverEdit},
+            {"Database", databaseEdit}, {"User_Name", userNameEdit}, {"Password", passwordEdit},
+            {"OSAuthent", osAuthentBox}};
+        for (const auto &[key, field] : fields)
+            if (atKey == QLatin1String(key) && field->isEnabled())
+                field->setFocus(Qt::OtherFocusReason);
         return;
     }
     const QString newName = trimCtl(now.name);

@@ -291,14 +291,18 @@ ConnectionDefinitions::SectionIndex ConnectionDefinitions::sectionIndex() const
     return index;
 }
 
-QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited) const
+QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited,
+                                       QString *atKey) const
 {
-    return refusal(originalName, edited, sectionIndex());
+    return refusal(originalName, edited, sectionIndex(), atKey);
 }
 
 QString ConnectionDefinitions::refusal(const QString &originalName, const ConnectionDefinition &edited,
-                                       const SectionIndex &sections) const
+                                       const SectionIndex &sections, QString *atKey) const
 {
+    QString unused;
+    QString &at = atKey ? *atKey : unused;
+    at = QStringLiteral("Name");
     const bool isNew = originalName.isEmpty();
     if (!isNew && isProtected(originalName))
         return protectedMessage();
@@ -319,21 +323,26 @@ QString ConnectionDefinitions::refusal(const QString &originalName, const Connec
         if (isNew || !IniFile::namesMatch(other, originalName))
             return Text::tr("มีฐานข้อมูลชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันแค่ตัวพิมพ์เล็กหรือใหญ่ถือว่าซ้ำกัน)").arg(other);
     }
+    at = QStringLiteral("DriverID");
     if (edited.kind() == DatabaseKind::Other && isBlankCtl(edited.driverId))
         return Text::tr("กรุณาเลือกชนิดฐานข้อมูล");
     // What a connection of the kind cannot do without.
     const bool sqlServer = edited.kind() == DatabaseKind::SqlServer;
+    at = QStringLiteral("Server");
     if (sqlServer && isBlankCtl(edited.server))
         return Text::tr("กรุณาระบุ Server: ไม่มีค่านี้ก็เชื่อมต่อ SQL Server ไม่ได้");
+    at = QStringLiteral("Database");
     if (edited.kind() != DatabaseKind::Other && isBlankCtl(edited.database))
         return Text::tr("กรุณาระบุ Database: ไม่มีค่านี้ก็เชื่อมต่อไม่ได้");
     for (const QString &key : ConnectionDefinition::keys()) {
+        at = key;
         const QString &v = *edited.field(key);
         if (v.contains(u'\r') || v.contains(u'\n'))
             return Text::tr("ค่า %1 ต้องไม่มีการขึ้นบรรทัดใหม่").arg(key);
         if (containsNul(v))
             return Text::tr("ค่า %1 ต้องไม่มีอักขระ NUL").arg(key);
     }
+    at.clear();
     return {};
 }
 

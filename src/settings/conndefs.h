@@ -116,13 +116,16 @@ public:
     static bool isProtected(const QString &name);
 
     // Why edited cannot be saved over the definition originalName (empty for
-    // a new one), as the administrator is told; empty when it can.
-    QString refusal(const QString &originalName, const ConnectionDefinition &edited) const;
+    // a new one), as the administrator is told; empty when it can. atKey,
+    // when given, learns the key at fault ("Name" for the name, else one of
+    // ConnectionDefinition::keys()).
+    QString refusal(const QString &originalName, const ConnectionDefinition &edited, QString *atKey = nullptr) const;
     // The file's section names by IniFile::nameKey, read once for many
     // refusals (an import's thousands of definitions).
     using SectionIndex = QHash<QString, QStringList>;
     SectionIndex sectionIndex() const;
-    QString refusal(const QString &originalName, const ConnectionDefinition &edited, const SectionIndex &sections) const;
+    QString refusal(const QString &originalName, const ConnectionDefinition &edited, const SectionIndex &sections,
+                    QString *atKey = nullptr) const;
     // Saves edited over the definition originalName (empty: a new definition
     // at the end of the file), renaming it in its place when the name
     // changed. original is the definition as the form showed it: a field left
