@@ -1049,6 +1049,10 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <source>ต้องการเปลี่ยนชื่อ %1 เป็น %2 หรือไม่</source>
         <translation>Rename %1 to %2?</translation>
     </message>
+    <message>
+        <source>ชื่อส่วน [...] ในไฟล์ %1</source>
+        <translation>The section name [...] in %1</translation>
+    </message>
 </context>
 <context>
     <name>velmic::DefinitionsDialog</name>
@@ -1118,6 +1122,18 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
     <message>
         <source>ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนหรือลบแถวนี้หลังจากที่อ่านมา จึงบันทึกการแก้ไขแถวนี้ไม่ได้ (F5: แสดงค่าที่บันทึกไว้)</source>
         <translation>Another administrator or program changed or removed this row after it was read, so your change to it cannot be saved (F5 shows the stored values)</translation>
+    </message>
+    <message>
+        <source>แถวใหม่</source>
+        <translation>New row</translation>
+    </message>
+    <message>
+        <source>แถว %1</source>
+        <translation>Row %1</translation>
+    </message>
+    <message>
+        <source>%1 กำลังแก้ไข</source>
+        <translation>%1, being edited</translation>
     </message>
 </context>
 <context>
@@ -1216,6 +1232,10 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <translation>The change could not be recorded in the system log: %1
 
 The settings were saved as usual. This message is not shown again until the program is started again.</translation>
+    </message>
+    <message>
+        <source>เลือกตำแหน่งเก็บรูปภาพพนักงาน</source>
+        <translation>Choose the employee picture folder</translation>
     </message>
 </context>
 </TS>

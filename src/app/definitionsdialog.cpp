@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -220,6 +221,8 @@ void DefinitionForm::build()
     };
 
     nameEdit = edit("nameEdit", m_original.name, "[...]");
+    // "[...]" says nothing read aloud.
+    nameEdit->setAccessibleDescription(tr("ชื่อส่วน [...] ในไฟล์ %1").arg(QFileInfo(m_defs.path()).fileName()));
     nameLabel = addRow(tr("ชื่อ"), nameEdit);
 
     kindList = new ChoiceBox(this);
@@ -500,6 +503,8 @@ void DefinitionsDialog::reload(const QString &select)
         auto *item = new QListWidgetItem(name, definitionList);
         if (ConnectionDefinitions::isProtected(name)) {
             item->setToolTip(tr("ฐานข้อมูลของโปรแกรม: ดูได้อย่างเดียว"));
+            // Drawn grey, it is said to be view-only too.
+            item->setData(Qt::AccessibleDescriptionRole, item->toolTip());
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
     }

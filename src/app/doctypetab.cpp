@@ -154,6 +154,15 @@ QVariant DocTypeModel::headerData(int section, Qt::Orientation o, int role) cons
             return QVariant(Qt::AlignCenter);
         return {};
     }
+    // A screen reader hears the row in words, not the marks drawn for it.
+    if (role == Qt::AccessibleTextRole) {
+        if (!m_list.isOpen() || section < 0 || section >= rowCount())
+            return {};
+        if (section == m_list.currentRow() && m_list.state() == DS::State::Insert)
+            return tr("แถวใหม่");
+        const QString row = tr("แถว %1").arg(section + 1);
+        return section == m_list.currentRow() && m_list.state() == DS::State::Edit ? tr("%1 กำลังแก้ไข").arg(row) : row;
+    }
     if (role != Qt::DisplayRole || !m_list.isOpen() || section != m_list.currentRow())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     switch (m_list.state()) {

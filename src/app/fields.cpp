@@ -73,11 +73,44 @@ void limitTypedLength(QLineEdit *edit, int maxChars)
 
 namespace {
 
+// The text a control shows, offered to a screen reader as text to read (the
+// Text interface): a read-only field's value, a closed list's entry. Nothing
+// in it can be selected or edited.
+class ShownText : public QAccessibleTextInterface {
+public:
+    virtual QString shownText() const = 0;
+
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString t = shownText();
+        if (endOffset < 0 || endOffset > t.size())
+            endOffset = int(t.size());
+        startOffset = qBound(0, startOffset, endOffset);
+        return t.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+};
+
 // Qt's own accessible for a combo box on Linux reports the current text as
 // the box's name, so a screen reader never hears the label's caption. This one
 // names the list by its caption (its accessible name) and gives the text as
 // its value; the text part and the drop-down list are its children.
-class ListBoxAccessible : public QAccessibleWidget {
+class ListBoxAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ListBoxAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
 
@@ -87,6 +120,15 @@ public:
             return box()->currentText();
         return QAccessibleWidget::text(t);
     }
+    // A list without a text part reads its entry itself; an editable one's
+    // text part does.
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && !box()->isEditable())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString shownText() const override { return box()->currentText(); }
     // The text part (an editable box only), then the drop-down list.
     QList<QObject *> parts() const
     {
@@ -130,9 +172,16 @@ private:
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 };
 
-class ReadOnlyFieldAccessible : public QAccessibleWidget {
+class ReadOnlyFieldAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ReadOnlyFieldAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString shownText() const override { return static_cast<QLineEdit *>(widget())->displayText(); }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)

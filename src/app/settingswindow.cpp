@@ -17,6 +17,7 @@
 #include "settings/conndefs.h"
 #include "settings/programsettings.h"
 #include "util/folders.h"
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -43,6 +44,15 @@ QString uniqueName(const char *base, const void *owner)
 
 constexpr int kTabsHeight = 367;
 
+// A screen reader announces the settings window as a window (a frame), not
+// as an anonymous part of one.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(SettingsWindow::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 // The window the system log's refusals are told in; saves may record on a
 // worker thread, so it is only ever used on the window's own.
 QPointer<SettingsWindow> g_recordsWindow;
@@ -52,6 +62,11 @@ QPointer<SettingsWindow> g_recordsWindow;
 SettingsWindow::SettingsWindow(const AppContext &ctx, Dialogs &dialogs, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_dialogs(dialogs, this), m_configDb(ctx, uniqueName("configDb", this))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     buildWindow();
     // A server's answer is waited for with the window usable and a way out.
     m_configDb.connection().showWaitsWith(&m_dialogs);
@@ -226,7 +241,9 @@ void SettingsWindow::buildGeneralTab()
     pictureFolderButton = new QPushButton(QStringLiteral("..."), page);
     pictureFolderButton->setObjectName(QStringLiteral("pictureFolderButton"));
     pictureFolderButton->setGeometry(485, 246, 31, 25);
-    pictureFolderButton->setAccessibleName(pictureFolderLabel->text());
+    // Named by what it does, not after the field beside it.
+    pictureFolderButton->setAccessibleName(tr("เลือกตำแหน่งเก็บรูปภาพพนักงาน"));
+    pictureFolderButton->setToolTip(pictureFolderButton->accessibleName());
     leaveLinkLabel = label("leaveLinkLabel", leaveLinkCaption(), 278);
     leaveLinkEdit = edit("leaveLinkEdit", 198, 274, 281);
     failedLoginLimitLabel = label("failedLoginLimitLabel", tr("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน"), 306);
@@ -253,6 +270,8 @@ void SettingsWindow::buildGeneralTab()
         if (auto *box = qobject_cast<ListBox *>(w))
             box->lineEdit()->setAccessibleName(l->text());
     }
+    // The limit's caption goes on after the field: its name has both parts.
+    failedLoginLimitEdit->setAccessibleName(QStringLiteral("%1 … %2").arg(failedLoginLimitLabel->text(), timesLabel->text()));
 
     const QList<QWidget *> order = {payrollDbList, payrollDbsButton, docFolderList, portEdit, slotList, displayNameThEdit, slotCountEdit,
                                     displayNameEnEdit, shortNameEdit, pictureFolderEdit, pictureFolderButton, leaveLinkEdit, failedLoginLimitEdit};
