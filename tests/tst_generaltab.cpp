@@ -631,7 +631,9 @@ private slots:
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         // The refusal takes the focus to the field at fault.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.docFolderList));
-        QCOMPARE(f.failedLoginLimitEdit->accessibleName(), f.failedLoginLimitLabel->text());
+        // The caption before the field and the one after it.
+        QCOMPARE(f.failedLoginLimitEdit->accessibleName(),
+                 QStringLiteral("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน … ครั้ง"));
         QCOMPARE(f.failedLoginLimitLabel->buddy(), static_cast<QWidget *>(f.failedLoginLimitEdit));
         QCOMPARE(f.saveGeneralButton->focusPolicy(), Qt::NoFocus);
     }

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSqlDriver>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace velmic {
@@ -139,6 +140,10 @@ void SettingsWindow::buildWindow()
     tabs->addTab(generalPage, tr("ทั่วไป"));
     tabs->addTab(docTypePage, tr("อักษรนำหน้าชื่อเอกสาร"));
     tabs->setCurrentIndex(0);
+    // The tab strip is where the keyboard stops; the frame around the pages
+    // would be a nameless stop for a screen reader.
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::TabFocus); // the line above passed it on
     tabs->setGeometry(0, 0, width(), kTabsHeight);
     new TabSwitchKeys(tabs);
     buildGeneralTab();
