@@ -670,7 +670,7 @@ then log out and log in again (a new group takes effect at the next login)</tran
     </message>
     <message>
         <source>บันทึก</source>
-        <translation type="unfinished">Save</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>ไม่บันทึก</source>

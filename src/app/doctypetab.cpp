@@ -1,4 +1,5 @@
 #include "app/doctypetab.h"
+#include "app/gridaccessible.h"
 #include <QHelpEvent>
 #include <QToolTip>
 #include "app/toolbar.h"
@@ -134,6 +135,8 @@ QVariant DocTypeModel::data(const QModelIndex &index, int role) const
             return tr("ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนหรือลบแถวนี้หลังจากที่อ่านมา จึงบันทึกการแก้ไขแถวนี้ไม่ได้ "
                       "(F5: แสดงค่าที่บันทึกไว้)");
         return {};
+    case ReadOnlyCellRole:
+        return DocTypeEditor::isStandard(m_list.seqAt(index.row()));
     case Qt::ForegroundRole:
         // The backgrounds are light whatever the desktop's theme: a dark
         // theme's light text would hardly show on them.
@@ -299,6 +302,7 @@ bool DocTypeDelegate::eventFilter(QObject *object, QEvent *event)
 DocTypeGrid::DocTypeGrid(DocTypeGridRows &rows, QWidget *parent)
     : QTableView(parent), m_rows(rows), m_delegate(new DocTypeDelegate(this))
 {
+    giveGridAccessible(this);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

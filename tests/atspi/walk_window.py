@@ -237,6 +237,40 @@ def check_tab_keys(window):
             time.sleep(0.3)
 
 
+def actions_of(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def check_cells(grid):
+    """Each cell reads its text; the program's own rows are read-only; a
+    cell offers no action it does not have; a new row is editable and read
+    as new."""
+    cells = [n for n in descendants(grid) if n.getRoleName() == 'table cell']
+    if len(cells) != 20:
+        fail('the grid has %d cells, not 20' % len(cells))
+    for cell in cells:
+        shown = text_of(cell)
+        if shown is None or shown != cell.name or not shown:
+            fail('a cell named %r reads %r' % (cell.name, shown))
+        st = states(cell)
+        if 'read only' not in st or 'editable' in st:
+            fail('the standard cell %r is not read-only: %s' % (cell.name, sorted(st)))
+        if actions_of(cell):
+            fail('the cell %r offers %r' % (cell.name, actions_of(cell)))
+    press(grid.parent, 'push button', 'เพิ่ม')
+    time.sleep(0.5)
+    headers = [n.name for n in descendants(grid) if n.getRoleName() == 'table row header']
+    if headers[-1:] != ['แถวใหม่']:
+        fail('a new row reads %r' % headers[-1:])
+    new_cells = [n for n in descendants(grid) if n.getRoleName() == 'table cell'][20:]
+    if len(new_cells) != 4 or any('editable' not in states(c) or 'read only' in states(c) for c in new_cells):
+        fail("a new row's cells are not editable: %r" % [sorted(states(c)) for c in new_cells])
+
+
 def main():
     import os
     program = os.environ['VELMIC_ATSPI_PROGRAM']
@@ -259,6 +293,7 @@ def main():
     columns = [n.name for n in descendants(grid) if n.getRoleName() == 'table column header']
     if columns != ['ลำดับ', 'หัวข้อเอกสารภาษาไทย', 'หัวข้อเอกสารอังกฤษ', 'อักษรนำหน้าเอกสาร']:
         fail('the grid\'s columns read %r' % columns)
+    check_cells(grid)
     press(window, 'page tab', 'ทั่วไป')
     check_tab_keys(window)
 
