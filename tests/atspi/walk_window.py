@@ -131,6 +131,22 @@ VLMCWEB_FORM = [
 ]
 
 
+# A new definition: every field empty and editable, SQL Server by default.
+ADD_FORM = [
+    ('text', 'ชื่อ', '', {'editable', 'enabled'}, {'read only'}),
+    ('combo box', 'ชนิดฐานข้อมูล', 'SQL Server', {'enabled'}, set()),
+    ('text', 'เซิร์ฟเวอร์', '', {'editable', 'enabled'}, {'read only'}),
+    ('text', 'ฐานข้อมูล', '', {'editable', 'enabled'}, {'read only'}),
+    ('text', 'ชื่อผู้ใช้งาน', '', {'editable', 'enabled'}, {'read only'}),
+    ('password text', 'รหัสลับ', '', {'editable', 'enabled'}, {'read only'}),
+    ('check box', 'แสดงรหัสลับ', None, {'enabled'}, {'checked'}),
+    ('check box', 'เข้าระบบด้วยบัญชีผู้ใช้ของระบบปฏิบัติการ', None, {'enabled'}, {'checked'}),
+    ('push button', 'ทดสอบการเชื่อมต่อ', None, {'enabled'}, set()),
+    ('push button', 'บันทึก', None, {'enabled'}, set()),
+    ('push button', 'ยกเลิก', None, {'enabled'}, set()),
+]
+
+
 def shown(node, root):
     """Shown, and so is everything it lies in (a hidden tab's grid may still
     call its current cell showing)."""
@@ -313,6 +329,12 @@ def main():
     name = next(n for n in descendants(form) if n.name == 'ชื่อ' and n.getRoleName() == 'text')
     if '[...]' == name.description:
         fail('the name field is described as "[...]"')
+    press(form, 'push button', 'ปิด')
+    press(listing, 'push button', 'เพิ่ม')
+    adding = wait_for(lambda: window_named(app, 'เพิ่มฐานข้อมูลเงินเดือน'), 'the form of a new definition')
+    wait_for(lambda: next((n for n in descendants(adding) if n.name == 'ชื่อ' and n.getRoleName() == 'text'), None),
+             "the new definition's fields")
+    check_controls('a new definition', adding, ADD_FORM, program)
 
     if FAILURES:
         print('%d failures' % len(FAILURES), file=sys.stderr)
