@@ -592,6 +592,42 @@ private slots:
         QVERIFY(service.attached());
     }
 
+    // A start through a server logs in once: the window works on the
+    // attachment its bounded wait made, not on a second one after a probe
+    // (each login is a full handshake on a real network).
+    void aStartThroughAServerLogsInOnce()
+    {
+        FirebirdTestServer srv;
+        if (!srv.failure().isEmpty())
+            QSKIP(qPrintable(srv.failure()));
+        TempProgramDir p;
+        const ScriptRun setup = runSetupScript(srv, p);
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.output));
+        // Holds the database open, and numbers the attachments that follow.
+        ServiceReader service(srv, QStringLiteral("VELMIC"), defValue(p, QStringLiteral("Password")));
+        QVERIFY(service.attached());
+        const auto idIn = [](const QString &out) {
+            static const QRegularExpression id(QStringLiteral("ID\\s+(\\d+)"));
+            const QRegularExpressionMatch m = id.match(out);
+            return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        };
+        const qint64 before = idIn(service.ask(QStringLiteral("select current_connection as ID from rdb$database;")));
+        QVERIFY(before > 0);
+
+        ScriptedDialogs dialogs;
+        SettingsWindow w(p.context(), dialogs);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(w.configDb().connected());
+        // The connect was the start's bounded, cancellable wait.
+        QVERIFY(!dialogs.longWork.isEmpty());
+        QVERIFY2(dialogs.longWork.first().startsWith(QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่า")),
+                 qPrintable(dialogs.longWork.first()));
+        const qint64 window = idIn(service.ask(QStringLiteral("select MON$ATTACHMENT_ID as ID from MON$ATTACHMENTS "
+                                                              "where MON$REMOTE_PID = %1;")
+                                                   .arg(QCoreApplication::applicationPid())));
+        QCOMPARE(window, before + 1);
+    }
+
     void migrationFromTheEmbeddedFileKeepsEveryRow()
     {
         FirebirdTestServer srv;

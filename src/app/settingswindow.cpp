@@ -110,7 +110,10 @@ SettingsWindow::~SettingsWindow()
 {
     // Nothing is taken in any longer: the members it uses go next.
     m_othersChanged->stop();
-    m_othersChanged->disconnect(this);
+    // Nor acted on: closing the window below this destructor takes the focus
+    // from a field, whose handlers would reach a window that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     guarded([this] { shutDown(); });
 }
 

@@ -164,25 +164,23 @@ QString explainEmbeddedFailure(const QString &engineText, const QString &dbPath)
         .arg(QDir::toNativeSeparators(dbPath), engineText);
 }
 
-QString connectInBackground(const ConnectionParams &params, Dialogs *dialogs, const QString &server,
+// Connects conn to its server on a worker while the window's events go on:
+// the one login the start makes. Returns why it could not, empty when conn
+// is connected.
+QString connectInBackground(DbConnection &conn, Dialogs *dialogs, const QString &server,
                             int timeoutMs = ConfigDatabase::ServerAnswerTimeoutMs)
 {
-    static std::atomic<quint64> counter{0};
-    auto failure = std::make_shared<QString>();
-    const QString name = QStringLiteral("configDbServerProbe_%1").arg(++counter);
-    const WorkerWait end = waitForWorker(
-        dialogs, Text::tr("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server), timeoutMs,
-        [failure, params, name] {
-            DbConnection conn(name);
-            conn.setParams(params);
-            try {
-                conn.connect();
-            } catch (const Error &e) {
-                *failure = e.message();
-            }
-        });
-    if (end == WorkerWait::Answered)
-        return *failure;
+    WorkerWait end = WorkerWait::Answered;
+    try {
+        if (conn.connectOnWorker([&](std::function<void()> job) {
+                end = waitForWorker(dialogs, Text::tr("กำลังเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ %1 ...").arg(server),
+                                    timeoutMs, std::move(job));
+                return end == WorkerWait::Answered;
+            }))
+            return {};
+    } catch (const Error &e) {
+        return e.message();
+    }
     if (end == WorkerWait::Cancelled)
         return Text::tr("ยกเลิกการเชื่อมต่อฐานข้อมูลการตั้งค่าที่เซิร์ฟเวอร์ \"%1\" แล้ว "
                         "จึงแก้ไขการตั้งค่าไม่ได้จนกว่าจะเปิดโปรแกรมใหม่")
@@ -341,23 +339,21 @@ void ConfigDatabase::openForReading(int serverTimeoutMs)
     m_conn.disconnect();
     if (where.throughServer()) {
         m_conn.setParams(configDbParams(where.database, where.login, where.server));
-        const QString failure = connectInBackground(m_conn.params(), nullptr, where.server, serverTimeoutMs);
+        const QString failure = connectInBackground(m_conn, nullptr, where.server, serverTimeoutMs);
         if (!failure.isEmpty())
             throw Error(failure);
-    } else {
-        if (!QFileInfo::exists(databasePath()))
-            throw Error(Text::tr("ไม่มีฐานข้อมูลการตั้งค่า %1 (หน้าต่างตั้งค่าจะสร้างฐานข้อมูลนี้เมื่อเปิดโปรแกรมครั้งแรก)")
-                            .arg(QDir::toNativeSeparators(databasePath())));
-        m_conn.setParams(configDbParams(databasePath(), where.login));
-        try {
-            m_conn.connect();
-        } catch (const Error &e) {
-            // The window holds the file: say so, and how to share it.
-            throw Error(explainEmbeddedFailure(e.message(), databasePath()));
-        }
         return;
     }
-    m_conn.connect();
+    if (!QFileInfo::exists(databasePath()))
+        throw Error(Text::tr("ไม่มีฐานข้อมูลการตั้งค่า %1 (หน้าต่างตั้งค่าจะสร้างฐานข้อมูลนี้เมื่อเปิดโปรแกรมครั้งแรก)")
+                        .arg(QDir::toNativeSeparators(databasePath())));
+    m_conn.setParams(configDbParams(databasePath(), where.login));
+    try {
+        m_conn.connect();
+    } catch (const Error &e) {
+        // The window holds the file: say so, and how to share it.
+        throw Error(explainEmbeddedFailure(e.message(), databasePath()));
+    }
 }
 
 void ConfigDatabase::registerHere(const QString &database, const Credentials &login)
@@ -383,13 +379,11 @@ void ConfigDatabase::openThroughServer(const ConfigDbLocation &where, Dialogs *d
                               .arg(QDir::toNativeSeparators(m_ctx.connDefsPath), where.server));
         return;
     }
-    const QString failure = connectInBackground(m_conn.params(), dialogs, where.server);
+    const QString failure = connectInBackground(m_conn, dialogs, where.server);
     if (!failure.isEmpty()) {
         m_conn.markFailed(failure);
         return;
     }
-    // The server has just let us in: this connect is as quick as a local one.
-    m_conn.connect();
     // The service reads the same section: it keeps pointing at the server.
     registerHere(where.database, where.login);
 }

@@ -333,6 +333,71 @@ void DbConnection::open()
         m_onAttach(m_driver);
 }
 
+bool DbConnection::connectOnWorker(const std::function<bool(std::function<void()>)> &wait)
+{
+    forget();
+    struct Attach {
+        std::mutex mutex;
+        bool waited = true; // false once the caller no longer takes it
+        QSqlDriver *driver = nullptr;
+        QSqlError failure;
+        QString refusal;
+    };
+    auto attach = std::make_shared<Attach>();
+    const QString name = QStringLiteral("%1#%2").arg(m_name).arg(++m_attaches);
+    const bool finished = wait([attach, params = m_params, name] {
+        bool handedOver = false;
+        {
+            QSqlDatabase db;
+            QString refusal;
+            bool opened = false;
+            try {
+                db = addConfigured(params, name);
+                opened = db.open();
+            } catch (const Error &e) {
+                refusal = e.message();
+            }
+            std::lock_guard lock(attach->mutex);
+            if (attach->waited && opened) {
+                attach->driver = db.driver();
+                attach->driver->moveToThread(nullptr);
+                handedOver = true;
+            } else {
+                attach->refusal = refusal;
+                attach->failure = db.lastError();
+                db.close();
+            }
+        }
+        if (!handedOver)
+            QSqlDatabase::removeDatabase(name);
+    });
+    QSqlDriver *driver = nullptr;
+    {
+        std::lock_guard lock(attach->mutex);
+        attach->waited = false;
+        driver = attach->driver;
+    }
+    if (driver) {
+        m_live = name;
+        m_driver = driver;
+        adopt();
+    }
+    // Handed over just as the wait gave up: not wanted any longer.
+    if (!finished) {
+        forget();
+        return false;
+    }
+    if (!driver) {
+        if (!attach->refusal.isEmpty())
+            throw Error(attach->refusal);
+        throwSqlError(attach->failure);
+    }
+    m_failure.clear();
+    if (m_onAttach)
+        m_onAttach(m_driver);
+    return true;
+}
+
 // The attach of a wait that may be given up on: on a worker of its own, which
 // hands the open attachment over, or closes it when no one waits any longer
 // (a silent server keeps a login waiting for minutes).

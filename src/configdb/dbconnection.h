@@ -31,6 +31,13 @@ public:
 
     // Connects with the current parameters; raises Error on failure.
     void connect();
+    // Connects with the current parameters on a worker thread that wait
+    // starts and waits for, bounded and cancellable as its caller decides
+    // (wait returns whether the worker finished): the attachment made there
+    // becomes this connection's, so a server sees one login. Returns false
+    // when the wait gave up (the worker closes what it made, on its own);
+    // raises Error with the refusal when the attach failed.
+    bool connectOnWorker(const std::function<bool(std::function<void()>)> &wait);
     bool connected() const;
     // The parameters reach a database server (SQL Server, or Firebird with a
     // Server) rather than a local file.
