@@ -14,9 +14,6 @@ void makeDigitsOnly(QLineEdit *edit);
 // that the program sets is shown whole.
 void limitTypedLength(QLineEdit *edit, int maxChars);
 
-// An editable drop-down list whose typing completes from the first entry that
-// begins with the typed text (case ignored) and makes that entry the selected
-// one. userChanged runs for the administrator's picks and edits only.
 // A list to choose from that a screen reader names by its label (its
 // accessible name), with the choice as its value, as the ListBox below.
 class ChoiceBox : public QComboBox {
@@ -34,6 +31,9 @@ public:
     explicit ReadOnlyField(const QString &text, QWidget *parent = nullptr);
 };
 
+// An editable drop-down list whose typing completes from the first entry that
+// begins with the typed text (case ignored) and makes that entry the selected
+// one. userChanged runs for the administrator's picks and edits only.
 class ListBox : public QComboBox {
     Q_OBJECT
 public:

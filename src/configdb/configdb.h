@@ -11,12 +11,6 @@ class Dialogs;
 struct Credentials;
 struct ConfigDbLocation;
 
-// The configuration database: its file, its connection and its bootstrap.
-//
-// A first start never works on data/VLMCWEB.fdb itself: it builds the whole
-// database (template copy, tables, standard types) under buildPath() and only
-// then renames it into place, so that the file is either absent or complete,
-// whenever the start is interrupted.
 // The five document types every configuration database holds, as seeded.
 struct StandardDocType {
     int seq;
@@ -24,6 +18,12 @@ struct StandardDocType {
 };
 const QList<StandardDocType> &standardDocTypes();
 
+// The configuration database: its file, its connection and its bootstrap.
+//
+// A first start never works on data/VLMCWEB.fdb itself: it builds the whole
+// database (template copy, tables, standard types) under buildPath() and only
+// then renames it into place, so that the file is either absent or complete,
+// whenever the start is interrupted.
 class ConfigDatabase {
 public:
     ConfigDatabase(const AppContext &ctx, const QString &connectionName);
