@@ -143,6 +143,41 @@ class TestDocTypeEditor : public QObject {
     Q_OBJECT
 
 private slots:
+    // The texts as the administrator reads them, written out here: a typo in
+    // one fails, where a test that asks the same function would pass it.
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        const std::pair<const char *, std::pair<QString, const char *>> texts[] = {
+            {"caption", {DocTypeEditor::captionText(), "ตั้งค่าโปรแกรม"}},
+            {"close caption", {DocTypeEditor::closeCaptionText(), "ZorvexHRM Export to SAP"}},
+            {"standard sequence", {DocTypeEditor::standardSeqText(), "เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"}},
+            {"Thai title", {DocTypeEditor::needTitleThText(), "กรุณาระบุ หัวข้อเอกสาร TH"}},
+            {"English title", {DocTypeEditor::needTitleEnText(), "กรุณาระบุ หัวข้อเอกสาร EN"}},
+            {"prefix", {DocTypeEditor::needPrefixText(), "กรุณาระบุ อักษรนำหน้าเอกสาร"}},
+            {"NUL in the Thai title", {DocTypeEditor::nulInTitleThText(), "หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
+            {"NUL in the English title", {DocTypeEditor::nulInTitleEnText(), "หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
+            {"prefix characters", {DocTypeEditor::prefixCharactersText(),
+                                   "อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \\ .. * ? หรืออักขระควบคุม"}},
+            {"saved", {DocTypeEditor::savedText(), "บันทึกสำเร็จแล้ว"}},
+            {"nothing to save", {DocTypeEditor::nothingToSaveText(), "ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"}},
+            {"standard row", {DocTypeEditor::standardRowText(), "เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"}},
+            {"delete question", {DocTypeEditor::askDeleteText(), "ต้องการลบรายการนี้"}},
+            {"close question", {DocTypeEditor::askSaveText(), "ต้องการบันทึกข้อมูลหรือไม่"}},
+            {"sequence taken", {DocTypeEditor::takenText(6), "ลำดับ 6 มีข้อมูลแล้ว"}},
+            {"prefix taken", {DocTypeEditor::prefixTakenText(QStringLiteral("PND50")), "อักษรนำหน้าเอกสาร \"PND50\" มีข้อมูลแล้ว"}},
+        };
+        for (const auto &[name, t] : texts)
+            QTest::newRow(name) << t.first << QString::fromUtf8(t.second);
+    }
+    void textsReadAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(text, written);
+    }
+
     // ---- the list
 
     void loadsInSequenceOrderEmptyFirstAndKeepsTiesInOrder()
