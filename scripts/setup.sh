@@ -11,7 +11,7 @@ shift || true
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools
           libqt6sql6-ibase libqt6sql6-odbc firebird3.0-server-core firebird3.0-server firebird3.0-utils
           libfbclient2 tdsodbc unixodbc fonts-thai-tlwg fonts-tlwg-garuda xvfb xauth libgl-dev lintian man-db appstream
-          python3-pyatspi at-spi2-core dbus xdotool)
+          python3-pyatspi at-spi2-core dbus xdotool g++-mingw-w64-x86-64-posix)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
