@@ -435,7 +435,7 @@ int runAdminCommand(const AppContext &ctx, const QString &command, const QString
     }
     // A check whose report is lost could not check: UNKNOWN.
     return closeStandardOutput(QStringLiteral("%1 %2").arg(kProgram, command), status,
-                               command == u"check" ? CheckUnknown : Findings);
+                               command == u"check" ? int(CheckUnknown) : int(Findings));
 }
 
 int closeStandardOutput(const QString &who, int status, int failedStatus)
