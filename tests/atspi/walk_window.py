@@ -221,6 +221,18 @@ def keys(*codes):
     time.sleep(0.3)
 
 
+def focus(node):
+    """Gives node the keyboard and waits until the keyboard is somewhere in
+    it (a grid passes it on to its current cell)."""
+    node.queryComponent().grabFocus()
+    end = time.time() + 10
+    while time.time() < end:
+        if 'focused' in states(node) or any('focused' in states(n) for n in descendants(node)):
+            return
+        time.sleep(0.05)
+    fail('%s "%s" never took the keyboard' % (node.getRoleName(), node.name))
+
+
 def tab_in_front(window):
     strip = next(n for n in descendants(window) if n.getRoleName() == 'page tab list')
     return strip.name
@@ -234,8 +246,7 @@ def check_tab_keys(window):
     subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', window.name, 'windowfocus', '--sync'],
                    check=True)
     port = next(n for n in descendants(window) if n.getRoleName() == 'text' and n.name == 'Port')
-    port.queryComponent().grabFocus()
-    time.sleep(0.3)
+    focus(port)
     for combo, expected in [((CONTROL, TAB), 'อักษรนำหน้าชื่อเอกสาร'),      # from the grid now
                             ((CONTROL, TAB), 'ทั่วไป'),
                             ((CONTROL, PAGE_DOWN), 'อักษรนำหน้าชื่อเอกสาร'),
@@ -243,14 +254,18 @@ def check_tab_keys(window):
                             ((CONTROL, PAGE_DOWN), 'อักษรนำหน้าชื่อเอกสาร'),
                             ((CONTROL, PAGE_UP), 'ทั่วไป')]:
         keys(*combo)
+        # A loaded machine may take its time to deliver the keys.
+        end = time.time() + 10
         now = tab_in_front(window)
+        while now != expected and time.time() < end:
+            time.sleep(0.1)
+            now = tab_in_front(window)
         if now != expected:
             fail('keys %r left the tab %r in front, not %r' % (combo, now, expected))
             return
         if expected == 'อักษรนำหน้าชื่อเอกสาร':
             grid = next(n for n in descendants(window) if n.getRoleName() == 'table')
-            grid.queryComponent().grabFocus()
-            time.sleep(0.3)
+            focus(grid)
 
 
 def actions_of(node):
@@ -278,7 +293,7 @@ def check_cells(grid):
         if actions_of(cell):
             fail('the cell %r offers %r' % (cell.name, actions_of(cell)))
     press(grid.parent, 'push button', 'เพิ่ม')
-    time.sleep(0.5)
+    wait_for(lambda: next((n for n in descendants(grid) if n.name == 'แถวใหม่'), None), 'the new row', timeout=10)
     headers = [n.name for n in descendants(grid) if n.getRoleName() == 'table row header']
     if headers[-1:] != ['แถวใหม่']:
         fail('a new row reads %r' % headers[-1:])
