@@ -333,53 +333,77 @@ void DbConnection::open()
         m_onAttach(m_driver);
 }
 
+namespace {
+
+// What an attach made on a worker for another thread came to: the driver
+// handed over, or why it failed.
+struct Attached {
+    QSqlDriver *driver = nullptr;
+    QSqlError failure;
+    QString refusal;
+};
+
+// Attaches on a worker for a thread that may stop waiting for it (a silent
+// server keeps a login waiting for minutes). Under mutex, an open attachment
+// still wanted() is parked for that thread to take over; deliver() learns the
+// outcome either way. What is not handed over is closed here, on its own
+// thread.
+void attachForAnotherThread(const ConnectionParams &params, const QString &name, std::mutex &mutex,
+                            const std::function<bool()> &wanted, const std::function<void(Attached)> &deliver)
+{
+    bool handedOver = false;
+    {
+        QSqlDatabase db;
+        Attached a;
+        bool opened = false;
+        try {
+            db = addConfigured(params, name);
+            opened = db.open();
+        } catch (const Error &e) {
+            a.refusal = e.message();
+        }
+        std::lock_guard lock(mutex);
+        if (opened && wanted()) {
+            a.driver = db.driver();
+            a.driver->moveToThread(nullptr);
+            handedOver = true;
+        } else if (!opened) {
+            a.failure = db.lastError();
+        }
+        deliver(std::move(a));
+        if (!handedOver)
+            db.close();
+    }
+    if (!handedOver)
+        QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
 bool DbConnection::connectOnWorker(const std::function<bool(std::function<void()>)> &wait)
 {
     forget();
     struct Attach {
         std::mutex mutex;
         bool waited = true; // false once the caller no longer takes it
-        QSqlDriver *driver = nullptr;
-        QSqlError failure;
-        QString refusal;
+        Attached result;
     };
     auto attach = std::make_shared<Attach>();
     const QString name = QStringLiteral("%1#%2").arg(m_name).arg(++m_attaches);
     const bool finished = wait([attach, params = m_params, name] {
-        bool handedOver = false;
-        {
-            QSqlDatabase db;
-            QString refusal;
-            bool opened = false;
-            try {
-                db = addConfigured(params, name);
-                opened = db.open();
-            } catch (const Error &e) {
-                refusal = e.message();
-            }
-            std::lock_guard lock(attach->mutex);
-            if (attach->waited && opened) {
-                attach->driver = db.driver();
-                attach->driver->moveToThread(nullptr);
-                handedOver = true;
-            } else {
-                attach->refusal = refusal;
-                attach->failure = db.lastError();
-                db.close();
-            }
-        }
-        if (!handedOver)
-            QSqlDatabase::removeDatabase(name);
+        attachForAnotherThread(
+            params, name, attach->mutex, [&] { return attach->waited; },
+            [&](Attached a) { attach->result = std::move(a); });
     });
-    QSqlDriver *driver = nullptr;
+    Attached result;
     {
         std::lock_guard lock(attach->mutex);
         attach->waited = false;
-        driver = attach->driver;
+        result = attach->result;
     }
-    if (driver) {
+    if (result.driver) {
         m_live = name;
-        m_driver = driver;
+        m_driver = result.driver;
         adopt();
     }
     // Handed over just as the wait gave up: not wanted any longer.
@@ -387,10 +411,10 @@ bool DbConnection::connectOnWorker(const std::function<bool(std::function<void()
         forget();
         return false;
     }
-    if (!driver) {
-        if (!attach->refusal.isEmpty())
-            throw Error(attach->refusal);
-        throwSqlError(attach->failure);
+    if (!result.driver) {
+        if (!result.refusal.isEmpty())
+            throw Error(result.refusal);
+        throwSqlError(result.failure);
     }
     m_failure.clear();
     if (m_onAttach)
@@ -398,49 +422,25 @@ bool DbConnection::connectOnWorker(const std::function<bool(std::function<void()
     return true;
 }
 
-// The attach of a wait that may be given up on: on a worker of its own, which
-// hands the open attachment over, or closes it when no one waits any longer
-// (a silent server keeps a login waiting for minutes).
+// The attach of run()'s wait, which Cancel and the clock may end first.
 void DbConnection::openInBackground(const QString &name)
 {
     struct Attach {
         bool answered = false;
-        QSqlDriver *driver = nullptr;
-        QSqlError failure;
-        QString refusal;
+        Attached result;
     };
     auto attach = std::make_shared<Attach>();
     std::shared_ptr<ServerCall> call = m_call;
     startConnectWorker([call, attach, params = m_params, name] {
-        bool handedOver = false;
-        {
-            QSqlDatabase db;
-            QString refusal;
-            bool opened = false;
-            try {
-                db = addConfigured(params, name);
-                opened = db.open();
-            } catch (const Error &e) {
-                refusal = e.message();
-            }
-            std::lock_guard lock(call->mutex);
-            if (call->end == ServerCall::End::None) {
+        attachForAnotherThread(
+            params, name, call->mutex, [&] { return call->end == ServerCall::End::None; },
+            [&](Attached a) {
+                if (call->end != ServerCall::End::None)
+                    return;
                 attach->answered = true;
-                if (opened) {
-                    attach->driver = db.driver();
-                    attach->driver->moveToThread(nullptr);
-                    handedOver = true;
-                } else {
-                    attach->failure = db.lastError();
-                    attach->refusal = refusal;
-                }
+                attach->result = std::move(a);
                 call->changed.notify_all();
-            }
-            if (!handedOver)
-                db.close();
-        }
-        if (!handedOver)
-            QSqlDatabase::removeDatabase(name);
+            });
     });
     std::unique_lock lock(call->mutex);
     call->changed.wait(lock, [&] { return attach->answered || call->end != ServerCall::End::None; });
@@ -448,13 +448,14 @@ void DbConnection::openInBackground(const QString &name)
         lock.unlock();
         throw Error(call->givenUpText());
     }
+    const Attached result = attach->result;
     lock.unlock();
-    if (!attach->refusal.isEmpty())
-        throw Error(attach->refusal);
-    if (!attach->driver)
-        throwSqlError(attach->failure);
+    if (!result.refusal.isEmpty())
+        throw Error(result.refusal);
+    if (!result.driver)
+        throwSqlError(result.failure);
     m_live = name;
-    m_driver = attach->driver;
+    m_driver = result.driver;
     adopt();
     call->useAttachment(m_driver);
     if (m_onAttach)
