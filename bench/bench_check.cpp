@@ -55,7 +55,7 @@ Result measure(int n, int silentPort, int closedPort, double timeoutSeconds)
                             .arg(def, p.root() + QStringLiteral("payroll/PAY.fdb"))
                             .toUtf8();
             }
-            rows.save(slot, velmic::SiteConfig{def, QStringLiteral("สาขา %1").arg(slot), QStringLiteral("Branch"),
+            rows.save(slot, velmic::SlotRow{def, QStringLiteral("สาขา %1").arg(slot), QStringLiteral("Branch"),
                                                QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}},
                       std::nullopt);
         }

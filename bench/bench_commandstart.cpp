@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         velmic::ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 1, 5);
         velmic::SlotSettings(db.connection())
             .save(1,
-                  velmic::SiteConfig{QStringLiteral("PAYROLL"), QStringLiteral("สาขา"), QStringLiteral("Branch"),
+                  velmic::SlotRow{QStringLiteral("PAYROLL"), QStringLiteral("สาขา"), QStringLiteral("Branch"),
                                      QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}},
                   std::nullopt);
     }

@@ -11,7 +11,8 @@
 #include "app/doctypetab.h"
 #include "configdb/configdb.h"
 #include "configdb/doctypedataset.h"
-#include "configdb/doctypeeditor.h"
+#include "app/doctypedelete.h"
+#include "configdb/doctyperules.h"
 #include "core/dialogs.h"
 #include "core/errors.h"
 
@@ -159,7 +160,7 @@ struct ShownTab {
         lay->addWidget(tab);
         window.resize(583, 336);
         tab->openList();
-        tab->editor().activateRules();
+        tab->rules().activateRules();
         window.show();
         tab->walkToLastRowAtShow();
         QCoreApplication::processEvents();
@@ -180,7 +181,7 @@ Results measure(int rows)
     // Open: the bare list with its rules, from the database to show time.
     {
         DS list(program.db->connection());
-        DocTypeEditor editor(list, program.ctx, dialogs);
+        DocTypeRules editor(list, dialogs);
         r.openDataset = timeIt(9, [&](int) {
             editor.openList();
             editor.activateRules();
@@ -200,18 +201,18 @@ Results measure(int rows)
     ShownTab shown(program, dialogs);
     DocTypeTab &tab = *shown.tab;
     DS &list = tab.list();
-    DocTypeEditor &editor = tab.editor();
+    DocTypeRules &editor = tab.rules();
     DocTypeModel &model = *tab.docTypeModel;
     const auto row = [&](int k) { return 5 + (rows / 2 + 37 * k) % (rows - 10); };
 
     // An edit of one row's text, written as the cell editor writes it, and posted.
     r.editText = timeIt(31, [&](int k) {
-        model.setData(model.index(row(k), DocTypeEditor::ColDescEn), QStringLiteral("Edited %1").arg(k));
+        model.setData(model.index(row(k), DocTypeRules::ColDescEn), QStringLiteral("Edited %1").arg(k));
         list.post();
     });
     // An edit that renumbers a row past the end of the list: the row moves.
     r.editRenumber = timeIt(31, [&](int k) {
-        model.setData(model.index(row(k + 100), DocTypeEditor::ColSeq), QString::number(rows + 1000 + k));
+        model.setData(model.index(row(k + 100), DocTypeRules::ColSeq), QString::number(rows + 1000 + k));
         list.post();
     });
     // "Add", the texts typed, posted.
@@ -226,8 +227,12 @@ Results measure(int rows)
     // after each timed delete, timed apart.
     double paused = 0;
     int pauses = 0;
-    QSignalSpy pauseEnded(&editor, &DocTypeEditor::deletePauseEnded);
-    r.deleteRow = timeIt(5, [&](int) { editor.deleteDocType(); }, [&](int k) {
+    QSignalSpy pauseEnded(&editor, &DocTypeRules::deletePauseEnded);
+    r.deleteRow = timeIt(5, [&](int) {
+        editor.deleteDocType([&](const QString &prefix) {
+            return velmic::mayDeleteDocType(program.ctx.path(QStringLiteral("wwwroot/")), prefix, dialogs);
+        });
+    }, [&](int k) {
         if (k > 0) {
             QElapsedTimer t;
             t.start();
@@ -244,7 +249,7 @@ Results measure(int rows)
     // Saves: whatever the actions above left is saved first, untimed.
     editor.saveDocTypes();
     r.save1 = timeIt(9, [&](int) { editor.saveDocTypes(); }, [&](int k) {
-        model.setData(model.index(row(k + 300), DocTypeEditor::ColDescTh), QStringLiteral("บันทึก %1").arg(k));
+        model.setData(model.index(row(k + 300), DocTypeRules::ColDescTh), QStringLiteral("บันทึก %1").arg(k));
         list.post();
     });
     // 800 changed rows, 100 deleted, 100 new.
@@ -306,7 +311,7 @@ int main(int argc, char **argv)
                     a.wall > 0 ? b.wall / a.wall : 0.0, a.cpu, b.cpu, a.cpu > 0 ? b.cpu / a.cpu : 0.0);
     }
     std::printf("delete pause (kDeletePauseMs = %d, a timer), rest waited after a delete: %.1f ms, %.1f ms\n",
-                DocTypeEditor::kDeletePauseMs, results[0].pause, results[1].pause);
+                DocTypeRules::kDeletePauseMs, results[0].pause, results[1].pause);
     std::printf("benchmark ran %.1f s\n", msSince(total) / 1000.0);
     return 0;
 }

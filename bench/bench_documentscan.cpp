@@ -4,7 +4,7 @@
 // built once under the temporary folder and reused by later runs; pass
 // another folder as the first argument to put them elsewhere.
 
-#include "configdb/doctypedelete.h"
+#include "app/doctypedelete.h"
 #include "util/documentscan.h"
 #include "core/dialogs.h"
 

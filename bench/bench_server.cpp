@@ -4,6 +4,7 @@
 // and prints the medians and their ratio.
 
 #include "app/messageboxdialogs.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "support/firebirdserver.h"
 #include "support/progdir.h"
@@ -54,10 +55,10 @@ Timing measure(const TempProgramDir &p, bool waitsShown = false)
     velmic::SettingsWindow w(p.context(), dialogs);
     saveSlot(w, QStringLiteral("สาขา"));
     for (int i = 0; i < kSaves; ++i) {
-        w.displayNameThEdit->setText(QStringLiteral("สาขา %1").arg(i));
+        w.generalTab->displayNameThEdit->setText(QStringLiteral("สาขา %1").arg(i));
         QElapsedTimer t;
         t.start();
-        w.saveGeneralButton->click();
+        w.generalTab->saveGeneralButton->click();
         saves.push_back(t.nsecsElapsed() / 1e6);
     }
     if (!dialogs.errors().isEmpty())

@@ -45,7 +45,7 @@ file(CREATE_LINK "${VELMIC_PKG_PROGDIR}/ConfigVelmic" "${_links}/bin/configvelmi
 set(_pkg EXCLUDE_FROM_ALL COMPONENT deb)
 string(REGEX REPLACE "^/" "" _progdir_rel "${VELMIC_PKG_PROGDIR}")
 install(TARGETS ConfigVelmic RUNTIME DESTINATION "${_progdir_rel}" ${_pkg})
-install(TARGETS velmicwindow LIBRARY DESTINATION "${_progdir_rel}" ${_pkg})
+install(TARGETS velmic_window LIBRARY DESTINATION "${_progdir_rel}" ${_pkg})
 install(FILES "${VELMIC_TEMPLATE}" DESTINATION "${_progdir_rel}/Structure" ${_pkg})
 install(FILES sql/vlmcconfig.sql sql/VLMCTYPEDOC.sql DESTINATION "${_progdir_rel}/script" ${_pkg})
 install(FILES "${_links}/prog/data" "${_links}/prog/wwwroot" "${_links}/prog/velmic.ini"

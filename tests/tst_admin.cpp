@@ -124,7 +124,7 @@ struct Setup {
             ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 2, 5);
             SlotSettings rows(db.connection());
             for (int slot : {1, 2})
-                rows.save(slot, SiteConfig{QStringLiteral("PAYROLL"), QStringLiteral("บริษัท หนึ่ง %1").arg(slot),
+                rows.save(slot, SlotRow{QStringLiteral("PAYROLL"), QStringLiteral("บริษัท หนึ่ง %1").arg(slot),
                                            QStringLiteral("One Co %1").arg(slot), QStringLiteral("Docs"),
                                            QStringLiteral("ONE"), QStringLiteral("/srv/img"), QString()},
                           std::nullopt);

@@ -4,6 +4,7 @@
 // and the dialog, its form and the "..." button of the settings window.
 #include "app/definitionsdialog.h"
 #include "app/fields.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
@@ -166,7 +167,7 @@ struct Setup {
     // Presses "..." and returns the dialog it opened.
     DefinitionsDialog *openDialog()
     {
-        window->payrollDbsButton->click();
+        window->generalTab->payrollDbsButton->click();
         return window->findChild<DefinitionsDialog *>();
     }
     static void select(DefinitionsDialog *d, const QString &name)
@@ -794,10 +795,10 @@ private slots:
         SettingsWindow &f = s.start();
         f.show();
         QApplication::setActiveWindow(&f);
-        QPushButton *b = f.payrollDbsButton;
+        QPushButton *b = f.generalTab->payrollDbsButton;
         QCOMPARE(b->text(), QStringLiteral("..."));
         QCOMPARE(b->parentWidget(), f.generalPage);
-        const QRect list = f.payrollDbList->geometry(), button = b->geometry();
+        const QRect list = f.generalTab->payrollDbList->geometry(), button = b->geometry();
         QVERIFY(button.left() > list.right());
         QVERIFY(button.top() <= list.top() && button.bottom() >= list.bottom());
         QVERIFY(button.right() < f.generalPage->width());
@@ -805,12 +806,12 @@ private slots:
             QVERIFY2(w == b || !w->geometry().intersects(button), qPrintable(w->objectName()));
         QVERIFY(!b->accessibleName().isEmpty());
 
-        f.payrollDbList->setFocus();
+        f.generalTab->payrollDbList->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b));
         QTest::keyClick(b, Qt::Key_Tab);
         QWidget *next = QApplication::focusWidget();
-        QVERIFY(next == f.docFolderList || next->parentWidget() == f.docFolderList);
+        QVERIFY(next == f.generalTab->documentFolderList || next->parentWidget() == f.generalTab->documentFolderList);
         QTest::keyClick(next, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b));
         // The keyboard opens it.
@@ -894,7 +895,7 @@ private slots:
     {
         Setup s;
         SettingsWindow &f = s.start();
-        QVERIFY(f.payrollDbList->selectExact(QStringLiteral("PAYROLL")));
+        QVERIFY(f.generalTab->payrollDbList->selectExact(QStringLiteral("PAYROLL")));
         DefinitionsDialog *d = s.openDialog();
         QVERIFY(d);
         QString chooserStart;
@@ -939,9 +940,9 @@ private slots:
         QPointer<DefinitionsDialog> dialog = d;
         d->closeButton->click();
         QTRY_VERIFY(!dialog);
-        QCOMPARE(itemTexts(f.payrollDbList), (QStringList{"PAYROLL", "SQLPAY", "VLMCWEB", "สาขา"}));
-        QCOMPARE(f.payrollDbList->currentIndex(), 0);
-        QCOMPARE(f.payrollDbList->currentText(), QStringLiteral("PAYROLL"));
+        QCOMPARE(itemTexts(f.generalTab->payrollDbList), (QStringList{"PAYROLL", "SQLPAY", "VLMCWEB", "สาขา"}));
+        QCOMPARE(f.generalTab->payrollDbList->currentIndex(), 0);
+        QCOMPARE(f.generalTab->payrollDbList->currentText(), QStringLiteral("PAYROLL"));
         QCOMPARE(s.dialogs.texts().size(), 1);
     }
 
@@ -1184,7 +1185,7 @@ private slots:
         QCOMPARE(s.defsBytes(), before);
         form->reject();
         s.dialogs.clear();
-        s.window->saveGeneralButton->click();
+        s.window->generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.shown.size(), 1);
         QCOMPARE(s.dialogs.shown.first().owner, s.window.get());
     }
@@ -1194,16 +1195,16 @@ private slots:
         Setup s;
         SettingsWindow &f = s.start();
         // A typed text that is no entry stays as typed.
-        f.payrollDbList->setEditText(QStringLiteral("typed"));
+        f.generalTab->payrollDbList->setEditText(QStringLiteral("typed"));
         QPointer<DefinitionsDialog> d = s.openDialog();
         QVERIFY(d);
         d->closeButton->click();
         QTRY_VERIFY(!d);
-        QCOMPARE(f.payrollDbList->currentText(), QStringLiteral("typed"));
-        QCOMPARE(f.payrollDbList->currentIndex(), -1);
+        QCOMPARE(f.generalTab->payrollDbList->currentText(), QStringLiteral("typed"));
+        QCOMPARE(f.generalTab->payrollDbList->currentIndex(), -1);
 
         // A pick whose definition is removed is no pick any more.
-        QVERIFY(f.payrollDbList->selectExact(QStringLiteral("SQLPAY")));
+        QVERIFY(f.generalTab->payrollDbList->selectExact(QStringLiteral("SQLPAY")));
         d = s.openDialog();
         QVERIFY(d);
         Setup::select(d, QStringLiteral("SQLPAY"));
@@ -1211,9 +1212,9 @@ private slots:
         d->removeButton->click();
         d->closeButton->click();
         QTRY_VERIFY(!d);
-        QCOMPARE(itemTexts(f.payrollDbList), (QStringList{"PAYROLL", "VLMCWEB"}));
-        QCOMPARE(f.payrollDbList->currentIndex(), -1);
-        QCOMPARE(f.payrollDbList->currentText(), QStringLiteral("SQLPAY"));
+        QCOMPARE(itemTexts(f.generalTab->payrollDbList), (QStringList{"PAYROLL", "VLMCWEB"}));
+        QCOMPARE(f.generalTab->payrollDbList->currentIndex(), -1);
+        QCOMPARE(f.generalTab->payrollDbList->currentText(), QStringLiteral("SQLPAY"));
         // The save then asks for a payroll database again.
         QCOMPARE(s.dialogs.errors(), QStringList());
     }

@@ -79,7 +79,7 @@ struct Fixture {
         lay->addWidget(tab);
         window.resize(583, 336);
         tab->openList();
-        tab->editor().activateRules();
+        tab->rules().activateRules();
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -91,7 +91,7 @@ struct Fixture {
     DocTypeGrid *grid() const { return tab->docTypeGrid; }
     DocTypeModel *model() const { return tab->docTypeModel; }
     DS &list() const { return tab->list(); }
-    DocTypeEditor &editor() const { return tab->editor(); }
+    DocTypeRules &rules() const { return tab->rules(); }
     QWidget *cellEditor() const { return grid()->delegate()->openEditor(); }
 
     QStringList stored() const { return DbCheck(dir.configDbPath()).rows(kSelect); }
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.cell(row, 1), QStringLiteral("ภ.ง.ด.91"));
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor().changesPending());
+        QVERIFY(!f.rules().changesPending());
     }
 
     void deleteOnRow5WarnsAndKeepsIt()
@@ -342,11 +342,11 @@ private slots:
         f.click(f.rowOf(5), 2);
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::standardRowText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::standardRowText()});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.rowOf(5), 4);
-        QVERIFY(!f.editor().changesPending());
+        QVERIFY(!f.rules().changesPending());
     }
 
     void sixToTwoDiscardsTheRowsChanges()
@@ -356,12 +356,12 @@ private slots:
         f.typeInto(row, 2, QStringLiteral("Six changed"));
         QCOMPARE(f.cell(row, 2), QStringLiteral("Six changed"));
         f.typeInto(row, 0, QStringLiteral("2"));
-        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::standardSeqText())});
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeRules::standardSeqText())});
         QCOMPARE(f.shown().at(row), QStringLiteral("6|หก|Six|SIX"));
         QCOMPARE(f.list().state(), State::Browse);
         QCOMPARE(f.current(), QPoint(row, 0));
         QVERIFY(f.grid()->hasFocus());
-        QVERIFY(f.editor().changesPending()); // an edit began
+        QVERIFY(f.rules().changesPending()); // an edit began
     }
 
     void aTakenNumberIsRefusedAndKeptInTheCell()
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(f.cell(7, 0), QStringLiteral("8"));
         QCOMPARE(f.current(), QPoint(7, 1));
         QCOMPARE(f.list().state(), State::Insert);
-        QVERIFY(f.editor().changesPending());
+        QVERIFY(f.rules().changesPending());
         QCOMPARE(f.dialogs.shown.size(), 0);
 
         // The administrator goes on typing from there.
@@ -455,7 +455,7 @@ private slots:
         f.key(Qt::Key_Return);
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
         QCOMPARE(f.stored().last(), QStringLiteral("8|แปด|Eight|EIGHT"));
     }
 
@@ -475,10 +475,10 @@ private slots:
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("column");
-        QTest::newRow("both titles empty: only the Thai message") << "" << "" << DocTypeEditor::needTitleThText() << 1;
-        QTest::newRow("Thai title of spaces") << "   " << "Eight" << DocTypeEditor::needTitleThText() << 1;
-        QTest::newRow("English title of spaces") << "แปด" << "  " << DocTypeEditor::needTitleEnText() << 2;
-        QTest::newRow("no prefix") << "แปด" << "Eight" << DocTypeEditor::needPrefixText() << 3;
+        QTest::newRow("both titles empty: only the Thai message") << "" << "" << DocTypeRules::needTitleThText() << 1;
+        QTest::newRow("Thai title of spaces") << "   " << "Eight" << DocTypeRules::needTitleThText() << 1;
+        QTest::newRow("English title of spaces") << "แปด" << "  " << DocTypeRules::needTitleEnText() << 2;
+        QTest::newRow("no prefix") << "แปด" << "Eight" << DocTypeRules::needPrefixText() << 3;
     }
 
     void aNewRowWithMissingTextsIsRefused()
@@ -632,7 +632,7 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(bool, atStart);
         QFETCH(QString, kept);
-        const int width = DS::fieldSize(DocTypeModel::fieldOfColumn(column));
+        const int width = DocTypeTable::fieldSize(DocTypeModel::fieldOfColumn(column));
         Fixture f;
         const int row = f.rowOf(7);
         f.click(row, column);
@@ -672,8 +672,8 @@ private slots:
 
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
-        const QString field = DS::fieldName(DocTypeModel::fieldOfColumn(column));
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
+        const QString field = DocTypeTable::fieldName(DocTypeModel::fieldOfColumn(column));
         QCOMPARE(DbCheck(f.dir.configDbPath())
                      .rows(QStringLiteral("select %1 from VLMCTYPEDOC where VTD_SEQ = 7").arg(field)),
                  QStringList{kept});
@@ -690,12 +690,12 @@ private slots:
         f.type(QStringLiteral("Eight"));
         // Still in its cell editor when the button is pressed.
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeEditor::needPrefixText())});
+        QCOMPARE(f.dialogs.errors(), QStringList{report(DocTypeRules::needPrefixText())});
         QCOMPARE(f.dialogs.shown.size(), 1);
         QCOMPARE(f.current(), QPoint(7, 3));
         QCOMPARE(f.shown().last(), QStringLiteral("8|แปด|Eight|"));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending());
+        QVERIFY(f.rules().changesPending());
     }
 
     void saveWithNothingPendingSaysSo()
@@ -703,10 +703,10 @@ private slots:
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::nothingToSaveText()});
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::nothingToSaveText()});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeRules::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
-        QVERIFY(!f.editor().changesPending());
+        QVERIFY(!f.rules().changesPending());
     }
 
     void saveTakesTheTextStillInTheCellEditor()
@@ -716,7 +716,7 @@ private slots:
         f.type(QStringLiteral("Sixth"));
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
         QCOMPARE(f.stored().at(5), QStringLiteral("6|หก|Sixth|SIX"));
     }
 
@@ -752,7 +752,7 @@ private slots:
         f.type(QStringLiteral("NEW"));
         f.dialogs.answers.enqueue(answer::Yes);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askDeleteText()});
         QCOMPARE(f.model()->rowCount(), 7);
         QCOMPARE(f.list().state(), State::Browse);
     }
@@ -775,7 +775,7 @@ private slots:
         Fixture f(kSixAndSeven + QStringList{insertSql(8, QStringLiteral("แปด"), QStringLiteral("Eight"),
                                                        QStringLiteral("EIGHT"))});
         f.click(f.rowOf(6), 1);
-        QSignalSpy ended(&f.editor(), &DocTypeEditor::deletePauseEnded);
+        QSignalSpy ended(&f.rules(), &DocTypeRules::deletePauseEnded);
         f.dialogs.answers.enqueue(answer::Yes);
         f.press(f.tab->deleteDocTypeButton);
         QCOMPARE(f.model()->rowCount(), 7);
@@ -798,7 +798,7 @@ private slots:
         f.click(f.rowOf(6), 1);
         f.dialogs.answers.enqueue(answer::Yes);
         f.press(f.tab->deleteDocTypeButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askDeleteText()});
         QCOMPARE(f.shown().mid(5), QStringList{QStringLiteral("7|เจ็ด|Seven|SEVEN")});
         QCOMPARE(f.current().x(), 5);
         QCOMPARE(f.stored().size(), 7);
@@ -846,12 +846,12 @@ private slots:
         }
         QVERIFY(f.cellEditor());
         QCOMPARE(f.list().state(), State::Browse);
-        QVERIFY(!f.editor().changesPending());
+        QVERIFY(!f.rules().changesPending());
         // Leaving it untouched for another row changes nothing either.
         f.key(Qt::Key_Down);
         QVERIFY(!f.cellEditor());
         QCOMPARE(f.list().state(), State::Browse);
-        QVERIFY(!f.editor().changesPending());
+        QVERIFY(!f.rules().changesPending());
         QVERIFY(f.tab->grab().size().isValid());
 
         // The first typed change begins it, and keeps what was typed.
@@ -861,7 +861,7 @@ private slots:
         QCOMPARE(f.list().state(), State::Browse);
         QTest::keyClick(f.cellEditor(), Qt::Key_X);
         QCOMPARE(f.list().state(), State::Edit);
-        QVERIFY(f.editor().changesPending());
+        QVERIFY(f.rules().changesPending());
         QCOMPARE(qobject_cast<QLineEdit *>(f.cellEditor())->text(), QStringLiteral("Sixx"));
     }
 
@@ -893,8 +893,8 @@ private slots:
         f.type(QStringLiteral("Sixth")); // still in the cell editor
         f.dialogs.answers.enqueue(answer);
         QCOMPARE(f.tab->closeQuery(), answer != answer::Cancel); // Cancel keeps the window
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askSaveText()});
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askSaveText()});
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeRules::closeCaptionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::SaveDontSaveCancel);
         f.tab->closeList();
         QStringList expected = before;
@@ -920,12 +920,12 @@ private slots:
         try {
             f.tab->closeQuery();
         } catch (const Error &e) {
-            refused = e.message() == DocTypeEditor::needTitleEnText();
+            refused = e.message() == DocTypeRules::needTitleEnText();
         }
         QVERIFY(refused);
         QCOMPARE(f.current(), QPoint(row, 2));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending());
+        QVERIFY(f.rules().changesPending());
         QCOMPARE(f.list().state(), State::Edit);
     }
 
@@ -952,7 +952,7 @@ private slots:
         QCOMPARE(f.dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY2(f.dialogs.shown[0].text.contains(QStringLiteral("CK_EN")), qPrintable(f.dialogs.shown[0].text));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor().changesPending());
+        QVERIFY(f.rules().changesPending());
         // 7 went, so the new row took 7.
         const QStringList pending = {QStringLiteral("6|หกใหม่|Six|SIX"), QStringLiteral("7|แปด|BAD|EIGHT")};
         QCOMPARE(f.shown().mid(5), pending);
@@ -973,7 +973,7 @@ private slots:
         f.dialogs.clear();
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หกใหม่|Six|SIX"),
                                                            QStringLiteral("7|แปด|Eight|EIGHT")}));
     }
@@ -1003,7 +1003,7 @@ private slots:
         f.type(QStringLiteral("NINE"));
         f.dialogs.answers.enqueue(answer::Ok);
         f.press(f.tab->saveDocTypesButton);
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
         QCOMPARE(f.stored(), f.shown());
         QCOMPARE(f.shown().mid(5), (QStringList{QStringLiteral("6|หก|Six| SIX "), QStringLiteral("9|เก้า|Nine|NINE"),
                                                 QStringLiteral("12|เจ็ด|Seven|SEVEN"),

@@ -1,5 +1,5 @@
 #include "util/documentscan.h"
-#include "configdb/doctypedelete.h"
+#include "app/doctypedelete.h"
 #include "support/scripteddialogs.h"
 #include "util/folderreader_posix.h"
 

@@ -1,3 +1,4 @@
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "app/fields.h"
 #include "configdb/slotsettings.h"
@@ -81,13 +82,13 @@ struct Setup {
     // Fills every field so that the save passes.
     void fillValid(SettingsWindow &f)
     {
-        type(f.slotList, QStringLiteral("1"));
-        type(f.payrollDbList, QStringLiteral("PAY"));
-        QTest::keyClick(f.payrollDbList->lineEdit(), Qt::Key_Return);
-        type(f.docFolderList, QStringLiteral("Docs"));
-        f.shortNameEdit->setText(QStringLiteral("ABC"));
-        f.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
-        f.leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
+        type(f.generalTab->slotList, QStringLiteral("1"));
+        type(f.generalTab->payrollDbList, QStringLiteral("PAY"));
+        QTest::keyClick(f.generalTab->payrollDbList->lineEdit(), Qt::Key_Return);
+        type(f.generalTab->documentFolderList, QStringLiteral("Docs"));
+        f.generalTab->shortNameEdit->setText(QStringLiteral("ABC"));
+        f.generalTab->pictureFolderEdit->setText(QStringLiteral("/srv/img"));
+        f.generalTab->leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
     }
     QStringList rows(const QString &sql) const { return DbCheck(p.configDbPath()).rows(sql); }
 };
@@ -102,15 +103,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message"); // empty: passes; else the field is at fault
-        QTest::newRow("folder blank") << "positionDoc" << " \t" << "กรุณาเลือกตำแหน่งเก็บเอกสาร ";
-        QTest::newRow("folder parent") << "positionDoc" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder dot") << "positionDoc" << " . " << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder nested") << "positionDoc" << "a/b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder escapes") << "positionDoc" << "../../etc" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder absolute") << "positionDoc" << "/tmp" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder backslash") << "positionDoc" << "a\\b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder drive") << "positionDoc" << "C:x" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder thai") << "positionDoc" << " เอกสาร " << "";
+        QTest::newRow("folder blank") << "documentFolder" << " \t" << "กรุณาเลือกตำแหน่งเก็บเอกสาร ";
+        QTest::newRow("folder parent") << "documentFolder" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder dot") << "documentFolder" << " . " << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder nested") << "documentFolder" << "a/b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder escapes") << "documentFolder" << "../../etc" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder absolute") << "documentFolder" << "/tmp" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder backslash") << "documentFolder" << "a\\b" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder drive") << "documentFolder" << "C:x" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder thai") << "documentFolder" << " เอกสาร " << "";
         QTest::newRow("port empty") << "port" << "" << "กรุณากำหนด Port ";
         QTest::newRow("port 0") << "port" << "0" << "Port ต้องมากกว่า 0";
         QTest::newRow("port 65535") << "port" << "65535" << "";
@@ -120,10 +121,10 @@ private slots:
         QTest::newRow("count 0") << "slotCount" << "0" << "กรุณาระบุจำนวนฐานข้อมูล";
         QTest::newRow("count negative") << "slotCount" << "-2" << "";
         QTest::newRow("slot none") << "slotChosen" << "" << "กรุณาระบ ฐานข้อมูลที่";
-        QTest::newRow("thai name") << "displayName" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
+        QTest::newRow("thai name") << "displayNameTh" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
         QTest::newRow("english name") << "displayNameEn" << "" << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)";
         QTest::newRow("short name") << "shortName" << "\t" << "กรุณาระบุชื่อย่อ";
-        QTest::newRow("picture folder") << "pathImg" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน";
+        QTest::newRow("picture folder") << "pictureFolder" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน";
         QTest::newRow("count login empty") << "countLogin" << "" << "กรุณาระบุจำนวน ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิด เกิน";
         QTest::newRow("count login 0") << "countLogin" << "0" << "";
         QTest::newRow("count login 00") << "countLogin" << "00" << "";
@@ -134,22 +135,22 @@ private slots:
         // A NUL, which the layers below take for the end of the text.
         const QString nul(QChar(u'\0'));
         const QString holdsNul = QStringLiteral("%1 มีอักขระ NUL ซึ่งบันทึกไม่ได้");
-        QTest::newRow("folder with a NUL inside") << "positionDoc" << "Do" + nul + "cs"
+        QTest::newRow("folder with a NUL inside") << "documentFolder" << "Do" + nul + "cs"
                                                   << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร"));
-        QTest::newRow("folder ending in a NUL") << "positionDoc" << "Docs" + nul
+        QTest::newRow("folder ending in a NUL") << "documentFolder" << "Docs" + nul
                                                 << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บเอกสาร"));
-        QTest::newRow("thai name of a NUL: blank") << "displayName" << nul << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
-        QTest::newRow("thai name with a NUL") << "displayName" << "ไทย" + nul
+        QTest::newRow("thai name of a NUL: blank") << "displayNameTh" << nul << "กรุณาระบ ชื่อที่ใช้แสดง (ไทย)";
+        QTest::newRow("thai name with a NUL") << "displayNameTh" << "ไทย" + nul
                                               << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"));
         QTest::newRow("english name with a NUL") << "displayNameEn" << "E" + nul + "n"
                                                  << holdsNul.arg(QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"));
         QTest::newRow("short name with a NUL") << "shortName" << "AB" + nul
                                                << holdsNul.arg(QStringLiteral("ชื่อย่อ"));
-        QTest::newRow("picture folder with a NUL") << "pathImg" << "/img" + nul + "x"
+        QTest::newRow("picture folder with a NUL") << "pictureFolder" << "/img" + nul + "x"
                                                    << holdsNul.arg(QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"));
-        QTest::newRow("link with a NUL") << "linkWebLeave" << "https://leave" + nul
+        QTest::newRow("link with a NUL") << "leaveLink" << "https://leave" + nul
                                          << holdsNul.arg(QStringLiteral("ลิงค์เข้าเว็บลา"));
-        QTest::newRow("link left empty") << "linkWebLeave" << "" << "";
+        QTest::newRow("link left empty") << "leaveLink" << "" << "";
     }
     void validationOrder()
     {
@@ -161,10 +162,10 @@ private slots:
                            QStringLiteral("5"), QStringLiteral("ฐานข้อมูลที่"), QStringLiteral("ชื่อที่ใช้แสดง (ไทย)"),
                            QStringLiteral("ชื่อที่ใช้แสดง (อังกฤษ)"), QStringLiteral("ตำแหน่งเก็บรูปภาพพนักงาน"),
                            QStringLiteral("2"), QStringLiteral("PAYROLL"), QString()};
-        QString *texts[] = {&in.positionDoc, &in.port, &in.slotCount, &in.displayName, &in.displayNameEn,
-                            &in.shortName, &in.pathImg, &in.countLogin, &in.linkWebLeave};
-        const char *names[] = {"positionDoc", "port", "slotCount", "displayName", "displayNameEn", "shortName",
-                               "pathImg", "countLogin", "linkWebLeave"};
+        QString *texts[] = {&in.documentFolder, &in.port, &in.slotCount, &in.displayNameTh, &in.displayNameEn,
+                            &in.shortName, &in.pictureFolder, &in.countLogin, &in.leaveLink};
+        const char *names[] = {"documentFolder", "port", "slotCount", "displayNameTh", "displayNameEn", "shortName",
+                               "pictureFolder", "countLogin", "leaveLink"};
         for (int i = 0; i < 9; ++i)
             if (field == QLatin1String(names[i]))
                 *texts[i] = value;
@@ -179,11 +180,11 @@ private slots:
             QVERIFY(failure);
             QCOMPARE(failure->message, message);
             const std::pair<const char *, GeneralField> fields[] = {
-                {"positionDoc", GeneralField::DocFolder}, {"port", GeneralField::Port},
+                {"documentFolder", GeneralField::DocumentFolder}, {"port", GeneralField::Port},
                 {"payrollChosen", GeneralField::Payroll}, {"slotCount", GeneralField::SlotCount},
-                {"slotChosen", GeneralField::Slot}, {"displayName", GeneralField::DisplayName},
+                {"slotChosen", GeneralField::Slot}, {"displayNameTh", GeneralField::DisplayNameTh},
                 {"displayNameEn", GeneralField::DisplayNameEn}, {"shortName", GeneralField::ShortName},
-                {"pathImg", GeneralField::PathImg}, {"linkWebLeave", GeneralField::LeaveLink},
+                {"pictureFolder", GeneralField::PictureFolder}, {"leaveLink", GeneralField::LeaveLink},
                 {"countLogin", GeneralField::CountLogin}};
             for (const auto &[name, at] : fields)
                 if (field == QLatin1String(name))
@@ -194,7 +195,7 @@ private slots:
     void pastedNonNumbersAreConversionErrors()
     {
         GeneralTabInput in;
-        in.positionDoc = QStringLiteral("Docs");
+        in.documentFolder = QStringLiteral("Docs");
         in.port = QStringLiteral("80x");
         QVERIFY_THROWS_EXCEPTION(Error, validateGeneralTab(in));
         in.port = QStringLiteral("80");
@@ -208,14 +209,14 @@ private slots:
         Setup s{QByteArray()};
         SettingsWindow &f = s.start();
         QCOMPARE(s.dialogs.texts(), QStringList());
-        QCOMPARE(f.portEdit->text(), QStringLiteral("0"));
-        QCOMPARE(f.slotCountEdit->text(), QStringLiteral("0"));
-        QCOMPARE(f.failedLoginLimitEdit->text(), QStringLiteral("5"));
-        QCOMPARE(f.slotList->count(), 0);
-        QCOMPARE(f.payrollDbList->count(), 3); // VLMCWEB is listed too
-        QCOMPARE(f.docFolderList->count(), 2);
-        QVERIFY(f.docFolderList->currentIndex() < 0);
-        f.saveGeneralButton->click();
+        QCOMPARE(f.generalTab->portEdit->text(), QStringLiteral("0"));
+        QCOMPARE(f.generalTab->slotCountEdit->text(), QStringLiteral("0"));
+        QCOMPARE(f.generalTab->failedLoginLimitEdit->text(), QStringLiteral("5"));
+        QCOMPARE(f.generalTab->slotList->count(), 0);
+        QCOMPARE(f.generalTab->payrollDbList->count(), 3); // VLMCWEB is listed too
+        QCOMPARE(f.generalTab->documentFolderList->count(), 2);
+        QVERIFY(f.generalTab->documentFolderList->currentIndex() < 0);
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         QCOMPARE(s.dialogs.shown.first().kind, ScriptedDialogs::Kind::Message);
         QVERIFY(!QFile::exists(s.ini_path()));
@@ -251,14 +252,14 @@ private slots:
         DbCheck(s.p.configDbPath()).exec(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB) values (3)"));
         SettingsWindow &f = s.start();
         QCOMPARE(s.dialogs.texts(), QStringList());
-        QCOMPARE(f.portEdit->text(), port);
-        QCOMPARE(f.slotCountEdit->text(), count);
-        QCOMPARE(f.failedLoginLimitEdit->text(), countLogin);
+        QCOMPARE(f.generalTab->portEdit->text(), port);
+        QCOMPARE(f.generalTab->slotCountEdit->text(), count);
+        QCOMPARE(f.generalTab->failedLoginLimitEdit->text(), countLogin);
         QStringList items;
-        for (int i = 0; i < f.slotList->count(); ++i)
-            items << f.slotList->itemText(i);
+        for (int i = 0; i < f.generalTab->slotList->count(); ++i)
+            items << f.generalTab->slotList->itemText(i);
         QCOMPARE(items, expectedSlots);
-        QVERIFY(f.slotList->currentIndex() < 0);
+        QVERIFY(f.generalTab->slotList->currentIndex() < 0);
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG")), QStringList{"3"});
     }
 
@@ -267,12 +268,12 @@ private slots:
         Setup s;
         SettingsWindow &f = s.start();
         f.show();
-        const QRect edit = f.displayNameThEdit->geometry();
+        const QRect edit = f.generalTab->displayNameThEdit->geometry();
         f.resize(800, 520);
         QCOMPARE(f.tabs->geometry(), QRect(0, 0, 800, 367));
-        QTRY_COMPARE(f.generalToolBar->width(), f.generalPage->width());
+        QTRY_COMPARE(f.generalTab->generalToolBar->width(), f.generalPage->width());
         QVERIFY(f.generalPage->width() > 700);
-        QCOMPARE(f.displayNameThEdit->geometry(), edit);
+        QCOMPARE(f.generalTab->displayNameThEdit->geometry(), edit);
     }
 
     void insertThenUpdate()
@@ -281,10 +282,10 @@ private slots:
         SettingsWindow &f = s.start();
         s.fillValid(f);
         // Choosing the payroll database filled the names from its first row.
-        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("บริษัท หนึ่ง จำกัด"));
-        QCOMPARE(f.displayNameEnEdit->text(), QStringLiteral("One Co"));
-        f.failedLoginLimitEdit->setText(QStringLiteral("05"));
-        f.saveGeneralButton->click();
+        QCOMPARE(f.generalTab->displayNameThEdit->text(), QStringLiteral("บริษัท หนึ่ง จำกัด"));
+        QCOMPARE(f.generalTab->displayNameEnEdit->text(), QStringLiteral("One Co"));
+        f.generalTab->failedLoginLimitEdit->setText(QStringLiteral("05"));
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
                                        "VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE, VMC_DATEEDIT from VELMICCONFIG")),
@@ -296,8 +297,8 @@ private slots:
                      .arg(s.p.connDefsPath())
                      .toUtf8());
 
-        f.displayNameThEdit->setText(QStringLiteral(" ชื่อใหม่ "));
-        f.saveGeneralButton->click();
+        f.generalTab->displayNameThEdit->setText(QStringLiteral(" ชื่อใหม่ "));
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts().size(), 2);
         QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{" ชื่อใหม่ "});
         QCOMPARE(s.rows(QStringLiteral("select VMC_DATECREATE from VELMICCONFIG")), created);
@@ -316,8 +317,8 @@ private slots:
         s.fillValid(f);
         s.dialogs.answers << answer::Ok;
         for (const QString &name : {QStringLiteral("หนึ่ง"), QStringLiteral("สอง")}) {
-            f.displayNameThEdit->setText(name);
-            f.saveGeneralButton->click();
+            f.generalTab->displayNameThEdit->setText(name);
+            f.generalTab->saveGeneralButton->click();
             QCoreApplication::processEvents();
         }
         QCOMPARE(s.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("สอง")});
@@ -336,12 +337,12 @@ private slots:
         SettingsWindow &f = s.start();
         QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot")).removeRecursively());
         s.fillValid(f);
-        Setup::type(f.docFolderList, QStringLiteral(" เอกสารใหม่ "));
-        f.saveGeneralButton->click();
+        Setup::type(f.generalTab->documentFolderList, QStringLiteral(" เอกสารใหม่ "));
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
         QVERIFY(QDir(s.p.programDir() + QStringLiteral("wwwroot/เอกสารใหม่")).exists());
         QCOMPARE(s.rows(QStringLiteral("select VMC_POSITIONDOC from VELMICCONFIG")), QStringList{" เอกสารใหม่ "});
-        QCOMPARE(f.docFolderList->count(), 2);
+        QCOMPARE(f.generalTab->documentFolderList->count(), 2);
     }
 
     void unsafeValuesWriteNothing_data()
@@ -350,8 +351,8 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         const QString nul(QChar(u'\0'));
-        QTest::newRow("folder out of wwwroot") << "docFolderList" << "../escape" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
-        QTest::newRow("folder ending in a NUL") << "docFolderList" << "Docs" + nul
+        QTest::newRow("folder out of wwwroot") << "documentFolderList" << "../escape" << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder ending in a NUL") << "documentFolderList" << "Docs" + nul
                                                 << "ตำแหน่งเก็บเอกสาร มีอักขระ NUL ซึ่งบันทึกไม่ได้";
         QTest::newRow("display name with a NUL") << "displayNameThEdit" << "บริษัท" + nul + "หนึ่ง"
                                                  << "ชื่อที่ใช้แสดง (ไทย) มีอักขระ NUL ซึ่งบันทึกไม่ได้";
@@ -372,7 +373,7 @@ private slots:
         else
             f.findChild<QLineEdit *>(field)->setText(value);
         const QByteArray ini = TempProgramDir::readFile(s.ini_path());
-        f.saveGeneralButton->click();
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{message});
         QVERIFY(!QFile::exists(s.p.programDir() + QStringLiteral("escape")));
         QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
@@ -392,7 +393,7 @@ private slots:
         QTest::newRow("limit \" 5\"") << "failedLoginLimitEdit" << " 5" << below;
         QTest::newRow("port empty") << "portEdit" << "" << "กรุณากำหนด Port ";
         QTest::newRow("port too big") << "portEdit" << "70000" << "Port ต้องไม่เกิน 65535";
-        QTest::newRow("folder") << "docFolderList" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
+        QTest::newRow("folder") << "documentFolderList" << ".." << "ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง";
         QTest::newRow("english name") << "displayNameEnEdit" << " " << "กรุณาระบ ชื่อที่ใช้แสดง (อังกฤษ)";
         QTest::newRow("short name") << "shortNameEdit" << "" << "กรุณาระบุชื่อย่อ";
         QTest::newRow("picture folder") << "pictureFolderEdit" << "" << "กรุณาระ่บุตำแหน่งเก็บรูปภาพพนักงาน";
@@ -413,8 +414,8 @@ private slots:
             box->lineEdit()->setText(value);
         else
             qobject_cast<QLineEdit *>(target)->setText(value);
-        f.leaveLinkEdit->setFocus();
-        f.saveGeneralButton->click();
+        f.generalTab->leaveLinkEdit->setFocus();
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{message});
         QTRY_VERIFY(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()));
     }
@@ -424,9 +425,9 @@ private slots:
         Setup s;
         SettingsWindow &f = s.start();
         s.fillValid(f);
-        f.failedLoginLimitEdit->setText(QStringLiteral("5x"));
+        f.generalTab->failedLoginLimitEdit->setText(QStringLiteral("5x"));
         const QByteArray ini = TempProgramDir::readFile(s.ini_path());
-        f.saveGeneralButton->click();
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.errors().size(), 1);
         QVERIFY(s.dialogs.errors().first().contains(QStringLiteral("5x")));
         QCOMPARE(TempProgramDir::readFile(s.ini_path()), ini);
@@ -438,11 +439,11 @@ private slots:
         Setup s;
         SettingsWindow &f = s.start();
         s.fillValid(f);
-        QCOMPARE(f.slotList->currentIndex(), 0);
-        Setup::typeCount(f.slotCountEdit, QStringLiteral("4"));
-        QCOMPARE(f.slotList->count(), 4);
-        QVERIFY(f.slotList->currentIndex() < 0);
-        f.saveGeneralButton->click();
+        QCOMPARE(f.generalTab->slotList->currentIndex(), 0);
+        Setup::typeCount(f.generalTab->slotCountEdit, QStringLiteral("4"));
+        QCOMPARE(f.generalTab->slotList->count(), 4);
+        QVERIFY(f.generalTab->slotList->currentIndex() < 0);
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
     }
 
@@ -454,46 +455,46 @@ private slots:
                                                         "select 2 from rdb$database union all select 3 from rdb$database"));
         SettingsWindow &f = *s.window;
         // Typing 10 over the stored 3 passes through 1: nothing may be acted on meanwhile.
-        f.slotCountEdit->selectAll();
-        QTest::keyClicks(f.slotCountEdit, QStringLiteral("10"));
+        f.generalTab->slotCountEdit->selectAll();
+        QTest::keyClicks(f.generalTab->slotCountEdit, QStringLiteral("10"));
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
-        QCOMPARE(f.slotList->count(), 3);
-        QTest::keyClick(f.slotCountEdit, Qt::Key_Return);
-        QCOMPARE(f.slotList->count(), 10);
-        Setup::typeCount(f.slotCountEdit, QStringLiteral("3"));
+        QCOMPARE(f.generalTab->slotList->count(), 3);
+        QTest::keyClick(f.generalTab->slotCountEdit, Qt::Key_Return);
+        QCOMPARE(f.generalTab->slotList->count(), 10);
+        Setup::typeCount(f.generalTab->slotCountEdit, QStringLiteral("3"));
         QCOMPARE(s.rows(QStringLiteral("select count(*) from VELMICCONFIG")), QStringList{"3"});
-        Setup::typeCount(f.slotCountEdit, QStringLiteral("2"));
+        Setup::typeCount(f.generalTab->slotCountEdit, QStringLiteral("2"));
         QCOMPARE(s.rows(QStringLiteral("select VMC_SEQDB from VELMICCONFIG order by 1")), (QStringList{"1", "2"}));
-        QCOMPARE(f.slotList->count(), 2);
+        QCOMPARE(f.generalTab->slotList->count(), 2);
         QCOMPARE(s.dialogs.texts(), QStringList());
         // An emptied count is a conversion error and leaves the list alone.
-        f.slotCountEdit->selectAll();
-        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
-        QTest::keyClick(f.slotCountEdit, Qt::Key_Return);
+        f.generalTab->slotCountEdit->selectAll();
+        QTest::keyClick(f.generalTab->slotCountEdit, Qt::Key_Delete);
+        QTest::keyClick(f.generalTab->slotCountEdit, Qt::Key_Return);
         QCOMPARE(s.dialogs.errors().size(), 1);
-        QCOMPARE(f.slotList->count(), 2);
+        QCOMPARE(f.generalTab->slotList->count(), 2);
     }
 
     void aCountStillBeingTypedIsCheckedInOrder()
     {
         Setup s;
         SettingsWindow &f = s.start();
-        f.slotCountEdit->selectAll();
-        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
-        f.saveGeneralButton->click();
+        f.generalTab->slotCountEdit->selectAll();
+        QTest::keyClick(f.generalTab->slotCountEdit, Qt::Key_Delete);
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         s.dialogs.clear();
         s.fillValid(f);
-        f.slotCountEdit->selectAll();
-        QTest::keyClick(f.slotCountEdit, Qt::Key_Delete);
-        f.saveGeneralButton->click();
+        f.generalTab->slotCountEdit->selectAll();
+        QTest::keyClick(f.generalTab->slotCountEdit, Qt::Key_Delete);
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบุจำนวนฐานข้อมูล")});
         // A finished count refills the list before the checks: slot 1 must be chosen again.
         s.dialogs.clear();
-        QTest::keyClicks(f.slotCountEdit, QStringLiteral("2"));
-        f.saveGeneralButton->click();
+        QTest::keyClicks(f.generalTab->slotCountEdit, QStringLiteral("2"));
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาระบ ฐานข้อมูลที่")});
-        QCOMPARE(f.slotList->count(), 2);
+        QCOMPARE(f.generalTab->slotList->count(), 2);
     }
 
     void loadingASlot()
@@ -506,27 +507,27 @@ private slots:
         DbCheck(s.p.configDbPath()).exec(QStringLiteral(
             "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_POSITIONDOC) values (3, 'payroll', 'docs')"));
 
-        Setup::type(f.slotList, QStringLiteral("2"));
-        QCOMPARE(f.payrollDbList->currentText(), QStringLiteral("PAYROLL"));
-        QCOMPARE(f.payrollDbList->currentIndex(), 0);
-        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
+        Setup::type(f.generalTab->slotList, QStringLiteral("2"));
+        QCOMPARE(f.generalTab->payrollDbList->currentText(), QStringLiteral("PAYROLL"));
+        QCOMPARE(f.generalTab->payrollDbList->currentIndex(), 0);
+        QCOMPARE(f.generalTab->documentFolderList->currentText(), QStringLiteral("Other"));
         // Preselected by the program: no reconnect, the stored names stay.
         QVERIFY(s.dialogs.longWork.isEmpty());
-        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("ชื่อเก็บไว้"));
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("LONGNAME"));
-        QCOMPARE(f.leaveLinkEdit->text(), QString());
+        QCOMPARE(f.generalTab->displayNameThEdit->text(), QStringLiteral("ชื่อเก็บไว้"));
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("LONGNAME"));
+        QCOMPARE(f.generalTab->leaveLinkEdit->text(), QString());
 
         // Names that match only in another letter case leave the lists as they were.
-        Setup::type(f.slotList, QStringLiteral("3"));
-        QCOMPARE(f.payrollDbList->currentIndex(), 0);
-        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
-        QCOMPARE(f.displayNameThEdit->text(), QString());
+        Setup::type(f.generalTab->slotList, QStringLiteral("3"));
+        QCOMPARE(f.generalTab->payrollDbList->currentIndex(), 0);
+        QCOMPARE(f.generalTab->documentFolderList->currentText(), QStringLiteral("Other"));
+        QCOMPARE(f.generalTab->displayNameThEdit->text(), QString());
 
         // A slot without a row empties the fields and keeps the selections.
-        Setup::type(f.slotList, QStringLiteral("1"));
-        for (QLineEdit *e : {f.displayNameThEdit, f.displayNameEnEdit, f.shortNameEdit, f.pictureFolderEdit, f.leaveLinkEdit})
+        Setup::type(f.generalTab->slotList, QStringLiteral("1"));
+        for (QLineEdit *e : {f.generalTab->displayNameThEdit, f.generalTab->displayNameEnEdit, f.generalTab->shortNameEdit, f.generalTab->pictureFolderEdit, f.generalTab->leaveLinkEdit})
             QCOMPARE(e->text(), QString());
-        QCOMPARE(f.docFolderList->currentText(), QStringLiteral("Other"));
+        QCOMPARE(f.generalTab->documentFolderList->currentText(), QStringLiteral("Other"));
         QCOMPARE(s.dialogs.texts(), QStringList());
     }
 
@@ -537,8 +538,8 @@ private slots:
         QVERIFY(DbCheck(s.p.configDbPath())
                     .exec(QStringLiteral("alter table VELMICCONFIG add constraint CK_SHORT check (VMC_SHORT_NAME <> 'BAD')")));
         s.fillValid(f);
-        f.shortNameEdit->setText(QStringLiteral("BAD"));
-        f.saveGeneralButton->click();
+        f.generalTab->shortNameEdit->setText(QStringLiteral("BAD"));
+        f.generalTab->saveGeneralButton->click();
         QCOMPARE(s.dialogs.errors().size(), 1);
         QCOMPARE(s.dialogs.shown.size(), 1);
         QVERIFY2(s.dialogs.errors().first().contains(QStringLiteral("CK_SHORT")), qPrintable(s.dialogs.errors().first()));
@@ -556,67 +557,67 @@ private slots:
                                               .arg(silent.serverPort())
                                               .toUtf8());
         SettingsWindow &f = s.start();
-        f.displayNameThEdit->setText(QStringLiteral("keep"));
+        f.generalTab->displayNameThEdit->setText(QStringLiteral("keep"));
         // Typing the name connects to nothing yet: a modal error per letter
         // would take the keyboard away from the administrator.
-        Setup::type(f.payrollDbList, QStringLiteral("SQLPAY"));
+        Setup::type(f.generalTab->payrollDbList, QStringLiteral("SQLPAY"));
         QCOMPARE(s.dialogs.errors().size(), 0);
         // Enter connects once, bounded by the login timeout.
         QElapsedTimer t;
         t.start();
-        QTest::keyClick(f.payrollDbList->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(f.generalTab->payrollDbList->lineEdit(), Qt::Key_Return);
         QVERIFY2(t.elapsed() < (DbConnection::LoginTimeoutSeconds + 3) * 1000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(s.dialogs.errors().size(), 1);
-        QCOMPARE(f.displayNameThEdit->text(), QStringLiteral("keep"));
+        QCOMPARE(f.generalTab->displayNameThEdit->text(), QStringLiteral("keep"));
     }
 
     void fieldKinds()
     {
         Setup s;
         SettingsWindow &f = s.start();
-        f.portEdit->clear();
-        QTest::keyClicks(f.portEdit, QStringLiteral("8a0-"));
-        QCOMPARE(f.portEdit->text(), QStringLiteral("80"));
+        f.generalTab->portEdit->clear();
+        QTest::keyClicks(f.generalTab->portEdit, QStringLiteral("8a0-"));
+        QCOMPARE(f.generalTab->portEdit->text(), QStringLiteral("80"));
         QApplication::clipboard()->setText(QStringLiteral("x1"));
-        f.portEdit->paste();
-        QCOMPARE(f.portEdit->text(), QStringLiteral("80x1"));
+        f.generalTab->portEdit->paste();
+        QCOMPARE(f.generalTab->portEdit->text(), QStringLiteral("80x1"));
 
-        f.shortNameEdit->clear();
-        QTest::keyClicks(f.shortNameEdit, QStringLiteral("ABCDEF"));
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("ABCDE"));
-        f.shortNameEdit->setText(QStringLiteral("AB"));
-        f.shortNameEdit->end(false);
+        f.generalTab->shortNameEdit->clear();
+        QTest::keyClicks(f.generalTab->shortNameEdit, QStringLiteral("ABCDEF"));
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("ABCDE"));
+        f.generalTab->shortNameEdit->setText(QStringLiteral("AB"));
+        f.generalTab->shortNameEdit->end(false);
         QApplication::clipboard()->setText(QStringLiteral("1234"));
-        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("AB123"));
+        QTest::keyClick(f.generalTab->shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("AB123"));
         // Pasting into the middle of a full field keeps the field as it was;
         // into a field with room, as much as fits, where the cursor is.
-        f.shortNameEdit->setCursorPosition(2);
-        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("AB123"));
-        f.shortNameEdit->setText(QStringLiteral("ABC"));
-        f.shortNameEdit->setCursorPosition(1);
-        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("A12BC"));
+        f.generalTab->shortNameEdit->setCursorPosition(2);
+        QTest::keyClick(f.generalTab->shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("AB123"));
+        f.generalTab->shortNameEdit->setText(QStringLiteral("ABC"));
+        f.generalTab->shortNameEdit->setCursorPosition(1);
+        QTest::keyClick(f.generalTab->shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("A12BC"));
         // The limit counts characters: a character outside the BMP is one,
         // and is never cut in half.
         const QString emoji = QString::fromUcs4(U"\U0001F600");
-        f.shortNameEdit->setText(QStringLiteral("ABC"));
-        f.shortNameEdit->end(false);
+        f.generalTab->shortNameEdit->setText(QStringLiteral("ABC"));
+        f.generalTab->shortNameEdit->end(false);
         QApplication::clipboard()->setText(emoji + emoji + emoji);
-        QTest::keyClick(f.shortNameEdit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.shortNameEdit->text(), QStringLiteral("ABC") + emoji + emoji);
+        QTest::keyClick(f.generalTab->shortNameEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.generalTab->shortNameEdit->text(), QStringLiteral("ABC") + emoji + emoji);
     }
 
     void keyboardOrderAndLabels()
     {
         Setup s;
         SettingsWindow &f = s.start();
-        const QList<QWidget *> order = {f.payrollDbList, f.payrollDbsButton, f.docFolderList, f.portEdit, f.slotList, f.displayNameThEdit, f.slotCountEdit,
-                                        f.displayNameEnEdit, f.shortNameEdit, f.pictureFolderEdit, f.pictureFolderButton, f.leaveLinkEdit, f.failedLoginLimitEdit};
+        const QList<QWidget *> order = {f.generalTab->payrollDbList, f.generalTab->payrollDbsButton, f.generalTab->documentFolderList, f.generalTab->portEdit, f.generalTab->slotList, f.generalTab->displayNameThEdit, f.generalTab->slotCountEdit,
+                                        f.generalTab->displayNameEnEdit, f.generalTab->shortNameEdit, f.generalTab->pictureFolderEdit, f.generalTab->pictureFolderButton, f.generalTab->leaveLinkEdit, f.generalTab->failedLoginLimitEdit};
         f.show();
         QApplication::setActiveWindow(&f);
-        f.payrollDbList->setFocus();
+        f.generalTab->payrollDbList->setFocus();
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *now = QApplication::focusWidget();
@@ -630,12 +631,12 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.texts(), QStringList{QStringLiteral("กรุณาเลือกตำแหน่งเก็บเอกสาร ")});
         // The refusal takes the focus to the field at fault.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.docFolderList));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.generalTab->documentFolderList));
         // The caption before the field and the one after it.
-        QCOMPARE(f.failedLoginLimitEdit->accessibleName(),
+        QCOMPARE(f.generalTab->failedLoginLimitEdit->accessibleName(),
                  QStringLiteral("ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน … ครั้ง"));
-        QCOMPARE(f.failedLoginLimitLabel->buddy(), static_cast<QWidget *>(f.failedLoginLimitEdit));
-        QCOMPARE(f.saveGeneralButton->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(f.generalTab->failedLoginLimitLabel->buddy(), static_cast<QWidget *>(f.generalTab->failedLoginLimitEdit));
+        QCOMPARE(f.generalTab->saveGeneralButton->focusPolicy(), Qt::NoFocus);
     }
 
     void folderDialog()
@@ -644,21 +645,21 @@ private slots:
         SettingsWindow &f = s.start();
         const QString chosen = s.p.root() + QStringLiteral("pictures");
         QDir().mkpath(chosen);
-        f.pictureFolderEdit->setText(QStringLiteral("before"));
+        f.generalTab->pictureFolderEdit->setText(QStringLiteral("before"));
         s.dialogs.folders << QString();
-        f.pictureFolderButton->click();
-        QCOMPARE(f.pictureFolderEdit->text(), QStringLiteral("before"));
+        f.generalTab->pictureFolderButton->click();
+        QCOMPARE(f.generalTab->pictureFolderEdit->text(), QStringLiteral("before"));
         QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
         s.dialogs.folders << chosen;
-        f.pictureFolderButton->click();
-        QCOMPARE(f.pictureFolderEdit->text(), chosen);
-        f.pictureFolderEdit->setText(QStringLiteral("/elsewhere"));
+        f.generalTab->pictureFolderButton->click();
+        QCOMPARE(f.generalTab->pictureFolderEdit->text(), chosen);
+        f.generalTab->pictureFolderEdit->setText(QStringLiteral("/elsewhere"));
         s.dialogs.folders << QString();
-        f.pictureFolderButton->click();
+        f.generalTab->pictureFolderButton->click();
         QCOMPARE(s.dialogs.lastFolderStart, chosen);
         QVERIFY(QDir(chosen).removeRecursively());
         s.dialogs.folders << QString();
-        f.pictureFolderButton->click();
+        f.generalTab->pictureFolderButton->click();
         QCOMPARE(s.dialogs.lastFolderStart, QDir::currentPath());
     }
 };

@@ -1,6 +1,7 @@
 // The executable as a process: its command line, and how it ends on the
 // signals that a terminal, a session logout or a service manager send.
 #include "app/doctypetab.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "app/definitionsdialog.h"
 #include "app/runwindow.h"
@@ -456,7 +457,7 @@ int testThenWaitForASignal(const QString &programDir, const QString &defsPath)
     const velmic::AppContext ctx = velmic::AppContext::forProgramDir(programDir, defsPath);
     velmic::useSharedLockFolder(ctx);
     return velmic::runSettingsWindow(ctx, [](velmic::SettingsWindow &w) {
-        w.payrollDbsButton->click();
+        w.generalTab->payrollDbsButton->click();
         auto *d = w.findChild<velmic::DefinitionsDialog *>();
         if (!d)
             return;

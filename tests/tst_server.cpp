@@ -4,9 +4,10 @@
 // one process may open.
 #include "app/definitionsdialog.h"
 #include "app/fields.h"
-#include "configdb/doctypeeditor.h"
+#include "configdb/doctyperules.h"
 #include "app/doctypetab.h"
 #include "app/messageboxdialogs.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "configdb/configdb.h"
 #include "core/errors.h"
@@ -270,9 +271,9 @@ private slots:
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
         QCOMPARE(dialogs.texts(), QStringList());
-        w.slotList->setCurrentIndex(0);
-        w.loadSlot();
-        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("One"));
+        w.generalTab->slotList->setCurrentIndex(0);
+        w.generalTab->loadSlot();
+        QCOMPARE(w.generalTab->displayNameEnEdit->text(), QStringLiteral("One"));
 
         // An import changes the English name after the window read the row;
         // the window changes the short name only: both stay.
@@ -281,8 +282,8 @@ private slots:
                                         changed(base, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"),
                                                 QStringLiteral("Changed")))});
         QCOMPARE(other.wait(120000).code, 0);
-        w.shortNameEdit->setText(QStringLiteral("TWO"));
-        w.saveGeneralButton->click();
+        w.generalTab->shortNameEdit->setText(QStringLiteral("TWO"));
+        w.generalTab->saveGeneralButton->click();
         QCOMPARE(dialogs.texts().value(0), QStringLiteral("บันทึกเรียบร้อย"));
         QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME_EN, VMC_SHORT_NAME from VELMICCONFIG")),
                  QStringList{QStringLiteral("Changed|TWO")});
@@ -292,18 +293,18 @@ private slots:
         // offers the stored values (declined: the typed one stays).
         dialogs.clear();
         dialogs.answers.enqueue(answer::No);
-        w.displayNameEnEdit->setText(QStringLiteral("Mine"));
-        w.saveGeneralButton->click();
+        w.generalTab->displayNameEnEdit->setText(QStringLiteral("Mine"));
+        w.generalTab->saveGeneralButton->click();
         const QString said = dialogs.texts().value(0);
         QVERIFY2(said.contains(displayNameEnCaption()) && said.contains(QStringLiteral("\"Changed\"")), qPrintable(said));
-        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Mine"));
+        QCOMPARE(w.generalTab->displayNameEnEdit->text(), QStringLiteral("Mine"));
         QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME_EN, VMC_SHORT_NAME from VELMICCONFIG")),
                  QStringList{QStringLiteral("Changed|TWO")});
         // Accepted, the stored values come back.
         dialogs.clear();
         dialogs.answers.enqueue(answer::Yes);
-        w.saveGeneralButton->click();
-        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Changed"));
+        w.generalTab->saveGeneralButton->click();
+        QCOMPARE(w.generalTab->displayNameEnEdit->text(), QStringLiteral("Changed"));
     }
 
     void aServerRestartBetweenTwoSavesIsNoFailure()
@@ -322,12 +323,12 @@ private slots:
 
         srv.restart();
         dialogs.clear();
-        w.displayNameThEdit->setText(QStringLiteral("หลัง"));
-        w.saveGeneralButton->click();
+        w.generalTab->displayNameThEdit->setText(QStringLiteral("หลัง"));
+        w.generalTab->saveGeneralButton->click();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
 
         // The grid's change log goes too, after a second restart.
-        DocTypeDataset &list = w.docTypeTab->editor().list();
+        DocTypeDataset &list = w.docTypeTab->rules().list();
         list.append();
         list.setValue(DocTypeDataset::VTD_SEQ, 6);
         list.setValue(DocTypeDataset::VTD_DESC_TH, QStringLiteral("หก"));
@@ -375,10 +376,10 @@ private slots:
         dialogs.clear();
         const WaitWatch watch(cancel);
         srv.pause();
-        w.displayNameThEdit->setText(QStringLiteral("หลัง"));
+        w.generalTab->displayNameThEdit->setText(QStringLiteral("หลัง"));
         QElapsedTimer t;
         t.start();
-        w.saveGeneralButton->click();
+        w.generalTab->saveGeneralButton->click();
         const qint64 took = t.elapsed();
         srv.resume();
         QVERIFY2(watch.shown.contains(srv.server()), qPrintable(watch.shown));
@@ -394,7 +395,7 @@ private slots:
         QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("ก่อน")});
 
         dialogs.clear();
-        w.saveGeneralButton->click();
+        w.generalTab->saveGeneralButton->click();
         QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("บันทึกเรียบร้อย")});
         QCOMPARE(db.rows(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG")), QStringList{QStringLiteral("หลัง")});
     }
@@ -419,12 +420,12 @@ private slots:
         dialogs.longWorkBy = &progress;
         SettingsWindow w(p.context(), dialogs);
         w.show();
-        w.displayNameThEdit->setText(QStringLiteral("เดิม"));
+        w.generalTab->displayNameThEdit->setText(QStringLiteral("เดิม"));
         dialogs.clear();
         const WaitWatch watch(false);
         QElapsedTimer t;
         t.start();
-        typeInto(w.payrollDbList, QStringLiteral("SILENT"));
+        typeInto(w.generalTab->payrollDbList, QStringLiteral("SILENT"));
         const qint64 took = t.elapsed();
         QVERIFY2(watch.shown.contains(u"SILENT"), qPrintable(watch.shown));
         QVERIFY2(watch.ticks > 5, qPrintable(QString::number(watch.ticks)));
@@ -432,7 +433,7 @@ private slots:
         QCOMPARE(dialogs.errors().size(), 1);
         QVERIFY2(dialogs.errors().first().contains(server) && dialogs.errors().first().contains(u"15"),
                  qPrintable(dialogs.errors().first()));
-        QCOMPARE(w.displayNameThEdit->text(), QStringLiteral("เดิม"));
+        QCOMPARE(w.generalTab->displayNameThEdit->text(), QStringLiteral("เดิม"));
 
         // Its connection test in the definitions dialog goes on in the
         // background, and is given up on within the same bound.
@@ -466,9 +467,9 @@ private slots:
         SettingsWindow w(p.context(), dialogs);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.slotList->setCurrentIndex(0);
-        w.loadSlot();
-        DocTypeDataset &list = w.docTypeTab->editor().list();
+        w.generalTab->slotList->setCurrentIndex(0);
+        w.generalTab->loadSlot();
+        DocTypeDataset &list = w.docTypeTab->rules().list();
         auto rowOf = [&](int seq) {
             for (int r = 0; r < list.recordCount(); ++r)
                 if (list.seqAt(r) == seq)
@@ -479,21 +480,21 @@ private slots:
 
         const QJsonObject first = changed(base, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"), QStringLiteral("Changed"));
         QCOMPARE(import(first, QStringLiteral("first.json")), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w.displayNameEnEdit->text(), QStringLiteral("Changed"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.generalTab->displayNameEnEdit->text(), QStringLiteral("Changed"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(shown(6, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Changed 6"), 10000);
-        QVERIFY(w.othersChangedLabel->isHidden());
+        QVERIFY(w.generalTab->othersChangedLabel->isHidden());
 
-        QTest::keyClicks(w.shortNameEdit, QStringLiteral("X"));
+        QTest::keyClicks(w.generalTab->shortNameEdit, QStringLiteral("X"));
         list.moveTo(rowOf(7));
         list.setValue(DocTypeDataset::VTD_DESC_TH, QStringLiteral("ของฉัน"));
         list.post();
         QCOMPARE(import(changed(first, QStringLiteral("displayNameEn"), QStringLiteral("titleEn"), QStringLiteral("Again")),
                         QStringLiteral("again.json")),
                  0);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.othersChangedLabel->isHidden(), 10000);
-        QVERIFY2(w.othersChangedLabel->text().contains(u"F5"), qPrintable(w.othersChangedLabel->text()));
-        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Changed"));
-        QCOMPARE(w.shortNameEdit->text(), QStringLiteral("ONEX"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.generalTab->othersChangedLabel->isHidden(), 10000);
+        QVERIFY2(w.generalTab->othersChangedLabel->text().contains(u"F5"), qPrintable(w.generalTab->othersChangedLabel->text()));
+        QCOMPARE(w.generalTab->displayNameEnEdit->text(), QStringLiteral("Changed"));
+        QCOMPARE(w.generalTab->shortNameEdit->text(), QStringLiteral("ONEX"));
         QTRY_VERIFY_WITH_TIMEOUT(list.changedElsewhere(rowOf(7)), 10000);
         QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_TH), QStringLiteral("ของฉัน"));
         QCOMPARE(shown(6, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Again 6"));
@@ -503,9 +504,9 @@ private slots:
         dialogs.answers.enqueue(answer::Yes);
         QTest::keyClick(&w, Qt::Key_F5);
         QCOMPARE(dialogs.texts().size(), 1);
-        QCOMPARE(w.displayNameEnEdit->text(), QStringLiteral("Again"));
-        QCOMPARE(w.shortNameEdit->text(), QStringLiteral("ONE"));
-        QVERIFY(w.othersChangedLabel->isHidden());
+        QCOMPARE(w.generalTab->displayNameEnEdit->text(), QStringLiteral("Again"));
+        QCOMPARE(w.generalTab->shortNameEdit->text(), QStringLiteral("ONE"));
+        QVERIFY(w.generalTab->othersChangedLabel->isHidden());
         QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_EN), QStringLiteral("Again 7"));
         QCOMPARE(shown(7, DocTypeDataset::VTD_DESC_TH), QStringLiteral("ไทย 7"));
         QVERIFY(!list.changedElsewhere(rowOf(7)));
@@ -584,8 +585,8 @@ private slots:
             QVERIFY(service.ask(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG where VMC_SEQDB = 1;"))
                         .contains(QStringLiteral("สาขา หนึ่ง")));
             // A second change, the tool still open: the service sees it too.
-            w.displayNameThEdit->setText(QStringLiteral("สาขา สอง"));
-            w.saveGeneralButton->click();
+            w.generalTab->displayNameThEdit->setText(QStringLiteral("สาขา สอง"));
+            w.generalTab->saveGeneralButton->click();
             QVERIFY(service.ask(QStringLiteral("select VMC_DISPLAYNAME from VELMICCONFIG where VMC_SEQDB = 1;"))
                         .contains(QStringLiteral("สาขา สอง")));
         }

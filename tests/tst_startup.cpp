@@ -1,3 +1,4 @@
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "app/doctypetab.h"
 #include "app/fields.h"
@@ -28,8 +29,8 @@ private:
     static QStringList payrollDefs(SettingsWindow &window)
     {
         QStringList r;
-        for (int i = 0; i < window.payrollDbList->count(); ++i)
-            r << window.payrollDbList->itemText(i);
+        for (int i = 0; i < window.generalTab->payrollDbList->count(); ++i)
+            r << window.generalTab->payrollDbList->itemText(i);
         return r;
     }
     static QByteArray registered(const TempProgramDir &p, const QString &user = QStringLiteral("sysdba"),
@@ -397,7 +398,7 @@ private slots:
         window.tabs->setCurrentIndex(from);
         QWidget *target = nullptr;
         if (focus == u"field")
-            target = window.shortNameEdit;
+            target = window.generalTab->shortNameEdit;
         else if (focus == u"tab strip")
             target = window.tabs->tabBar();
         else

@@ -5,6 +5,7 @@
 #include "app/doctypetab.h"
 #include "app/fields.h"
 #include "app/messageboxdialogs.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
@@ -169,7 +170,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.tabs->tabText(0), QStringLiteral("General"));
-        w.payrollDbsButton->click();
+        w.generalTab->payrollDbsButton->click();
         auto *list = w.findChild<velmic::DefinitionsDialog *>();
         QVERIFY(list);
         list->addButton->click();
@@ -190,10 +191,10 @@ private slots:
         SettingsWindow w(p.context(), dialogs);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.generalToolBar->frameShape(), QFrame::StyledPanel);
+        QCOMPARE(w.generalTab->generalToolBar->frameShape(), QFrame::StyledPanel);
         QCOMPARE(w.docTypeTab->docTypeToolBar->frameShape(), QFrame::StyledPanel);
         w.tabs->setCurrentIndex(1);
-        for (QToolButton *b : {w.saveGeneralButton, w.docTypeTab->saveDocTypesButton, w.docTypeTab->addDocTypeButton,
+        for (QToolButton *b : {w.generalTab->saveGeneralButton, w.docTypeTab->saveDocTypesButton, w.docTypeTab->addDocTypeButton,
                                w.docTypeTab->deleteDocTypeButton}) {
             const auto [left, right] = inkColumns(b->grab().toImage());
             QVERIFY2(right > left, qPrintable(b->text()));
@@ -322,9 +323,9 @@ private slots:
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
         w.show();
-        w.payrollDbList->selectExact(QStringLiteral("DEMOPAY"));
+        w.generalTab->payrollDbList->selectExact(QStringLiteral("DEMOPAY"));
         const std::pair<velmic::ListBox *, QLabel *> lists[] = {
-            {w.payrollDbList, w.payrollDbLabel}, {w.docFolderList, w.docFolderLabel}, {w.slotList, w.slotLabel}};
+            {w.generalTab->payrollDbList, w.generalTab->payrollDbLabel}, {w.generalTab->documentFolderList, w.generalTab->documentFolderLabel}, {w.generalTab->slotList, w.generalTab->slotLabel}};
         for (const auto &[list, label] : lists) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(list);
             QVERIFY(a);
@@ -335,7 +336,7 @@ private slots:
             QCOMPARE(a->child(0)->object(), static_cast<QObject *>(list->lineEdit()));
             QCOMPARE(a->indexOfChild(a->child(1)), 1);
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(w.payrollDbList)->text(QAccessible::Value), QStringLiteral("DEMOPAY"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.generalTab->payrollDbList)->text(QAccessible::Value), QStringLiteral("DEMOPAY"));
     }
 
     // The document folders come sorted as the service's file systems list
@@ -348,8 +349,8 @@ private slots:
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
         QStringList shown;
-        for (int i = 0; i < w.docFolderList->count(); ++i)
-            shown << w.docFolderList->itemText(i);
+        for (int i = 0; i < w.generalTab->documentFolderList->count(); ++i)
+            shown << w.generalTab->documentFolderList->itemText(i);
         QCOMPARE(shown, (QStringList{"Alpha", "alpha1", "ALPHA2", "beta", "Delta", "gamma"}));
     }
 };

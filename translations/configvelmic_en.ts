@@ -85,14 +85,6 @@ A database opened directly from its file can be open in only one program at a ti
         <translation>Only %2 KB are free at %1, not enough to create the configuration database (at least %3 KB are needed): free some space, then open the program again</translation>
     </message>
     <message>
-        <source>ลำดับ %1 มีประเภทเอกสาร %2 แถว</source>
-        <translation>sequence %1 is held by %2 document types</translation>
-    </message>
-    <message>
-        <source>อักษรนำหน้า &quot;%1&quot; ใช้ในประเภทเอกสารลำดับ %2</source>
-        <translation>prefix &quot;%1&quot; is used by the document types of sequences %2</translation>
-    </message>
-    <message>
         <source>แก้ไขรายการเหล่านี้ในแท็บอักษรนำหน้าชื่อเอกสารให้ไม่ซ้ำกัน แล้วเปิดโปรแกรมใหม่</source>
         <translation>Mend these in the document prefix tab so that none is shared, then open the program again</translation>
     </message>
@@ -291,10 +283,6 @@ Companies:
         <translation>VLMCTYPEDOC: Cannot perform this operation on an empty dataset</translation>
     </message>
     <message>
-        <source>VLMCTYPEDOC: ไม่พบฟิลด์ &apos;%1&apos;</source>
-        <translation>VLMCTYPEDOC: Field &apos;%1&apos; not found</translation>
-    </message>
-    <message>
         <source>แก้ไขฟิลด์ &apos;VTD_KEY&apos; ไม่ได้</source>
         <translation>Field &apos;VTD_KEY&apos; cannot be modified</translation>
     </message>
@@ -335,7 +323,7 @@ Delete it anyway?</translation>
     </message>
 </context>
 <context>
-    <name>DocTypeEditor</name>
+    <name>DocTypeRules</name>
     <message>
         <source>ตั้งค่าโปรแกรม</source>
         <translation>Program settings</translation>
@@ -361,8 +349,24 @@ Delete it anyway?</translation>
         <translation>Please enter the document prefix</translation>
     </message>
     <message>
+        <source>หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
+        <translation>The Thai document title holds a NUL character, which cannot be saved</translation>
+    </message>
+    <message>
+        <source>หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
+        <translation>The English document title holds a NUL character, which cannot be saved</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \ .. * ? หรืออักขระควบคุม</source>
+        <translation>The document prefix leads the documents&apos; file names, so it must not hold / \ .. * ? or control characters</translation>
+    </message>
+    <message>
         <source>บันทึกสำเร็จแล้ว</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก</source>
+        <translation>Nothing to save</translation>
     </message>
     <message>
         <source>เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้</source>
@@ -381,28 +385,24 @@ Delete it anyway?</translation>
         <translation>Number %1 is already taken</translation>
     </message>
     <message>
-        <source>หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
-        <translation>The Thai document title holds a NUL character, which cannot be saved</translation>
-    </message>
-    <message>
-        <source>หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้</source>
-        <translation>The English document title holds a NUL character, which cannot be saved</translation>
-    </message>
-    <message>
-        <source>อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \ .. * ? หรืออักขระควบคุม</source>
-        <translation>The document prefix leads the documents&apos; file names, so it must not hold / \ .. * ? or control characters</translation>
-    </message>
-    <message>
         <source>อักษรนำหน้าเอกสาร &quot;%1&quot; มีข้อมูลแล้ว</source>
         <translation>Document prefix &quot;%1&quot; is already taken</translation>
     </message>
-    <message>
-        <source>ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก</source>
-        <translation>Nothing to save</translation>
-    </message>
 </context>
 <context>
-    <name>DocTypeWriter</name>
+    <name>DocTypeTable</name>
+    <message>
+        <source>VLMCTYPEDOC: ไม่พบฟิลด์ &apos;%1&apos;</source>
+        <translation>VLMCTYPEDOC: Field &apos;%1&apos; not found</translation>
+    </message>
+    <message>
+        <source>ลำดับ %1 มีประเภทเอกสาร %2 แถว</source>
+        <translation>sequence %1 is held by %2 document types</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้า &quot;%1&quot; ใช้ในประเภทเอกสารลำดับ %2</source>
+        <translation>prefix &quot;%1&quot; is used by the document types of sequences %2</translation>
+    </message>
     <message>
         <source>ลำดับ</source>
         <translation>No.</translation>
@@ -1152,19 +1152,7 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
     </message>
 </context>
 <context>
-    <name>velmic::SettingsWindow</name>
-    <message>
-        <source>ตั้งค่าโปรแกรม</source>
-        <translation>Program settings</translation>
-    </message>
-    <message>
-        <source>ทั่วไป</source>
-        <translation>General</translation>
-    </message>
-    <message>
-        <source>อักษรนำหน้าชื่อเอกสาร</source>
-        <translation>Document name prefixes</translation>
-    </message>
+    <name>velmic::GeneralTab</name>
     <message>
         <source>บันทึก</source>
         <translation>Save</translation>
@@ -1182,6 +1170,10 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <translation>Edit the list of payroll databases</translation>
     </message>
     <message>
+        <source>เลือกตำแหน่งเก็บรูปภาพพนักงาน</source>
+        <translation>Choose the employee picture folder</translation>
+    </message>
+    <message>
         <source>ใส่ชื่อผู้ใช้งาน หรือ รหัสลับผิดเกิน</source>
         <translation>Failed logins allowed</translation>
     </message>
@@ -1190,24 +1182,8 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <translation>times</translation>
     </message>
     <message>
-        <source>ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหาฐานข้อมูลการตั้งค่าไม่พบจนกว่าจะแก้ไขแล้วเปิดโปรแกรมนี้ใหม่
-
-%2</source>
-        <translation>The configuration database (VLMCWEB) could not be registered in the file %1: the web service will not find the configuration database until this is put right and this program is opened again
-
-%2</translation>
-    </message>
-    <message>
-        <source>บันทึกเรียบร้อย</source>
-        <translation>Saved</translation>
-    </message>
-    <message>
-        <source>ฐานข้อมูลการตั้งค่ายังไม่ได้ป้องกันลำดับหรืออักษรนำหน้าเอกสารซ้ำกัน:
-
-%1</source>
-        <translation>The configuration database does not yet keep document types&apos; sequences and prefixes unique:
-
-%1</translation>
+        <source>ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนฐานข้อมูลที่ %1 หลังจากที่อ่านมา (F5: แสดงค่าที่บันทึกไว้)</source>
+        <translation>Another administrator or program changed slot %1 after it was read (F5 shows the stored values)</translation>
     </message>
     <message>
         <source>กำลังอ่านชื่อบริษัทจากฐานข้อมูลเงินเดือน %1 ...</source>
@@ -1218,8 +1194,43 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <translation>Server %1 of payroll database %2 did not answer within %3 seconds, so the tool stopped waiting: the company names were not read. Check that the server runs and that this machine can reach it</translation>
     </message>
     <message>
-        <source>ผู้ดูแลหรือโปรแกรมอื่นเปลี่ยนฐานข้อมูลที่ %1 หลังจากที่อ่านมา (F5: แสดงค่าที่บันทึกไว้)</source>
-        <translation>Another administrator or program changed slot %1 after it was read (F5 shows the stored values)</translation>
+        <source>บันทึกเรียบร้อย</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>ตั้งค่าโปรแกรม</source>
+        <translation>Program settings</translation>
+    </message>
+</context>
+<context>
+    <name>velmic::SettingsWindow</name>
+    <message>
+        <source>ตั้งค่าโปรแกรม</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>ทั่วไป</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>อักษรนำหน้าชื่อเอกสาร</source>
+        <translation>Document name prefixes</translation>
+    </message>
+    <message>
+        <source>ลงทะเบียนฐานข้อมูลการตั้งค่า (VLMCWEB) ในไฟล์ %1 ไม่สำเร็จ: เว็บเซอร์วิสจะหาฐานข้อมูลการตั้งค่าไม่พบจนกว่าจะแก้ไขแล้วเปิดโปรแกรมนี้ใหม่
+
+%2</source>
+        <translation>The configuration database (VLMCWEB) could not be registered in the file %1: the web service will not find the configuration database until this is put right and this program is opened again
+
+%2</translation>
+    </message>
+    <message>
+        <source>ฐานข้อมูลการตั้งค่ายังไม่ได้ป้องกันลำดับหรืออักษรนำหน้าเอกสารซ้ำกัน:
+
+%1</source>
+        <translation>The configuration database does not yet keep document types&apos; sequences and prefixes unique:
+
+%1</translation>
     </message>
     <message>
         <source>การแก้ไขที่ยังไม่ได้บันทึกจะหายไป: แสดงค่าที่บันทึกไว้แทนหรือไม่</source>
@@ -1232,10 +1243,6 @@ Server %1 did not answer within %2 seconds, so the test stopped waiting: check t
         <translation>The change could not be recorded in the system log: %1
 
 The settings were saved as usual. This message is not shown again until the program is started again.</translation>
-    </message>
-    <message>
-        <source>เลือกตำแหน่งเก็บรูปภาพพนักงาน</source>
-        <translation>Choose the employee picture folder</translation>
     </message>
 </context>
 </TS>

@@ -2,7 +2,8 @@
 #include "admin/settingsdocument.h"
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
-#include "configdb/doctypeeditor.h"
+#include "configdb/doctyperules.h"
+#include "configdb/doctypetable.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -119,29 +120,28 @@ bool hasTable(DbConnection &conn, const QString &table)
 
 void checkDocTypes(DbConnection &conn, Report &r)
 {
-    QSqlQuery q(conn.db());
-    if (!q.exec(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
-                               "order by VTD_SEQ, VTD_KEY")))
-        throwSqlError(q.lastError());
+    using T = DocTypeTable;
     std::map<int, int> seen;
     std::map<int, std::array<QString, 3>> standard;
     std::map<QString, QStringList> prefixes; // case-folded -> sequences
-    while (q.next()) {
-        if (!q.value(3).isNull() && !trimCtl(q.value(3).toString()).isEmpty())
-            prefixes[q.value(3).toString().trimmed().toCaseFolded()]
-                << (q.value(0).isNull() ? QStringLiteral("(none)") : q.value(0).toString());
-        const int seq = q.value(0).toInt();
-        const QString place = QStringLiteral("document type %1").arg(q.value(0).isNull() ? QStringLiteral("(none)")
+    for (const T::Values &v : T(conn.db()).readAll()) {
+        const QVariant &seqValue = v[T::VTD_SEQ];
+        const QString th = v[T::VTD_DESC_TH].toString(), en = v[T::VTD_DESC_EN].toString(),
+                      prefix = v[T::VTD_TITLENAME].toString();
+        if (!v[T::VTD_TITLENAME].isNull() && !trimCtl(prefix).isEmpty())
+            prefixes[prefix.trimmed().toCaseFolded()]
+                << (seqValue.isNull() ? QStringLiteral("(none)") : seqValue.toString());
+        const int seq = seqValue.toInt();
+        const QString place = QStringLiteral("document type %1").arg(seqValue.isNull() ? QStringLiteral("(none)")
                                                                                          : QString::number(seq));
-        if (q.value(0).isNull())
+        if (seqValue.isNull())
             r.error(place, QStringLiteral("a type without a sequence"));
         else if (++seen[seq] == 2)
             r.error(place, QStringLiteral("the sequence is used by more than one type"));
-        if (const auto problem = DocTypeEditor::textProblem(q.value(1).toString(), q.value(2).toString(),
-                                                            q.value(3).toString()))
+        if (const auto problem = DocTypeRules::textProblem(th, en, prefix))
             r.error(place, problem->message);
-        if (DocTypeEditor::isStandard(seq) && !standard.count(seq))
-            standard[seq] = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        if (DocTypeRules::isStandard(seq) && !standard.count(seq))
+            standard[seq] = {th, en, prefix};
     }
     for (const auto &[prefix, seqs] : prefixes)
         if (seqs.size() > 1)
@@ -211,19 +211,19 @@ void checkSlots(const AppContext &ctx, DbConnection &conn, int count, const Chec
     SlotSettings rows(conn);
     for (int slot = 1; slot <= count; ++slot) {
         const QString place = QStringLiteral("slot %1").arg(slot);
-        const std::optional<SiteConfig> row = rows.load(slot);
+        const std::optional<SlotRow> row = rows.load(slot);
         if (!row) {
             r.error(place, QStringLiteral("no settings saved for it"));
             continue;
         }
-        const QString folder = trimCtl(row->positionDoc);
+        const QString folder = trimCtl(row->documentFolder);
         if (folder.isEmpty() || !isSingleFolderName(folder)
             || !QFileInfo(ctx.path(QStringLiteral("wwwroot/")) + folder).isDir())
-            r.error(place, QStringLiteral("document folder \"%1\" does not exist under wwwroot").arg(row->positionDoc));
+            r.error(place, QStringLiteral("document folder \"%1\" does not exist under wwwroot").arg(row->documentFolder));
         const auto def = std::find_if(names.cbegin(), names.cend(),
-                                      [&](const QString &n) { return IniFile::namesMatch(n, row->dbName); });
+                                      [&](const QString &n) { return IniFile::namesMatch(n, row->payrollDb); });
         if (def == names.cend()) {
-            r.error(place, QStringLiteral("payroll definition \"%1\" not in %2").arg(row->dbName, defsName));
+            r.error(place, QStringLiteral("payroll definition \"%1\" not in %2").arg(row->payrollDb, defsName));
             continue;
         }
         const ConnectionParams params = readConnectionDef(ctx.connDefsPath, *def);

@@ -1,6 +1,6 @@
 #include "admin/settingsdocument.h"
-#include "configdb/doctypeeditor.h"
-#include "configdb/doctypewriter.h"
+#include "configdb/doctyperules.h"
+#include "configdb/doctypetable.h"
 #include "configdb/slotsettings.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -41,7 +41,7 @@ struct DocType {
 
 struct Settings {
     QString port, slotCount, countLogin;
-    std::map<int, SiteConfig> slotRows;
+    std::map<int, SlotRow> slotRows;
     QList<DocType> docTypes;
     QList<ConnectionDefinitions::Keys> definitions;
 };
@@ -52,21 +52,17 @@ QString nullAsNull(const QVariant &v) { return v.isNull() ? QString() : v.toStri
 
 QList<DocType> storedDocTypes(DbConnection &conn)
 {
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select VTD_KEY, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC "
-                               "order by VTD_SEQ, VTD_KEY")))
-        throwSqlError(q.lastError());
+    using T = DocTypeTable;
     QList<DocType> types;
-    while (q.next())
+    for (const T::Values &v : T(conn.db()).readAll())
         // A NULL stays a null text, so that a change is made only over the
         // row as it reads (a null text equals an empty one everywhere else).
-        types.append({q.value(0).toInt(), q.value(1).toInt(), nullAsNull(q.value(2)), nullAsNull(q.value(3)),
-                      nullAsNull(q.value(4))});
+        types.append({v[T::VTD_KEY].toInt(), v[T::VTD_SEQ].toInt(), nullAsNull(v[T::VTD_DESC_TH]),
+                      nullAsNull(v[T::VTD_DESC_EN]), nullAsNull(v[T::VTD_TITLENAME])});
     return types;
 }
 
-std::map<int, SiteConfig> storedSlots(DbConnection &conn)
+std::map<int, SlotRow> storedSlots(DbConnection &conn)
 {
     QSqlQuery q(conn.db());
     if (!q.exec(QStringLiteral("select VMC_SEQDB from VELMICCONFIG order by VMC_SEQDB")))
@@ -74,10 +70,10 @@ std::map<int, SiteConfig> storedSlots(DbConnection &conn)
     QList<int> numbers;
     while (q.next())
         numbers << q.value(0).toInt();
-    std::map<int, SiteConfig> slotRows;
+    std::map<int, SlotRow> slotRows;
     SlotSettings rows(conn);
     for (int n : std::as_const(numbers))
-        if (const std::optional<SiteConfig> row = rows.load(n))
+        if (const std::optional<SlotRow> row = rows.load(n))
             slotRows[n] = *row;
     return slotRows;
 }
@@ -94,20 +90,6 @@ Settings readSettings(const AppContext &ctx, ConfigDatabase &configDb)
     s.definitions = ConnectionDefinitions(ctx.connDefsPath).allKeys();
     return s;
 }
-
-// Slot fields by their names in the document, in the row's column order,
-// with the characters their columns hold.
-struct SlotField {
-    const char *name;
-    QString SiteConfig::*field;
-    int width;
-};
-const SlotField kSlotFields[] = {
-    {"database", &SiteConfig::dbName, 255},          {"displayNameTh", &SiteConfig::displayName, 255},
-    {"displayNameEn", &SiteConfig::displayNameEn, 255}, {"documentFolder", &SiteConfig::positionDoc, 255},
-    {"shortName", &SiteConfig::shortName, 50},       {"pictureFolder", &SiteConfig::pathImg, 1024},
-    {"leaveLink", &SiteConfig::linkWebLeave, 1024},
-};
 
 // Every text of the document that holds a NUL, by where it is: the C layers
 // below (the database client, the service reading the files) would cut it
@@ -232,10 +214,11 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             refusals << QStringLiteral("slot %1: listed twice").arg(slot);
             continue;
         }
-        SiteConfig c;
-        for (const SlotField &f : kSlotFields) {
-            c.*f.field = o.value(QLatin1String(f.name)).toString(QStringLiteral(""));
-            refuseWidth(QStringLiteral("slot %1").arg(slot), QLatin1String(f.name), c.*f.field, f.width, refusals);
+        SlotRow c;
+        for (const SlotColumn &col : kSlotColumns) {
+            c.*col.member = o.value(QLatin1String(col.documentKey)).toString(QStringLiteral(""));
+            refuseWidth(QStringLiteral("slot %1").arg(slot), QLatin1String(col.documentKey), c.*col.member, col.width,
+                        refusals);
         }
         s.slotRows[slot] = c;
     }
@@ -252,20 +235,20 @@ Settings parseDocument(const QJsonObject &doc, QStringList &refusals)
             continue;
         }
         if (seqs.contains(t.seq)) {
-            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeEditor::takenText(t.seq));
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeRules::takenText(t.seq));
             continue;
         }
         seqs.insert(t.seq);
-        if (const QString key = DocTypeEditor::prefixKey(t.prefix); prefixes.contains(key)) {
-            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeEditor::prefixTakenText(t.prefix));
+        if (const QString key = DocTypeRules::prefixKey(t.prefix); prefixes.contains(key)) {
+            refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(DocTypeRules::prefixTakenText(t.prefix));
             continue;
         } else {
             prefixes.insert(key);
         }
         const QString place = QStringLiteral("document type %1").arg(t.seq);
-        refuseWidth(place, QStringLiteral("titleTh"), t.titleTh, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_TH), refusals);
-        refuseWidth(place, QStringLiteral("titleEn"), t.titleEn, DocTypeDataset::fieldSize(DocTypeDataset::VTD_DESC_EN), refusals);
-        refuseWidth(place, QStringLiteral("prefix"), t.prefix, DocTypeDataset::fieldSize(DocTypeDataset::VTD_TITLENAME), refusals);
+        refuseWidth(place, QStringLiteral("titleTh"), t.titleTh, DocTypeTable::fieldSize(DocTypeDataset::VTD_DESC_TH), refusals);
+        refuseWidth(place, QStringLiteral("titleEn"), t.titleEn, DocTypeTable::fieldSize(DocTypeDataset::VTD_DESC_EN), refusals);
+        refuseWidth(place, QStringLiteral("prefix"), t.prefix, DocTypeTable::fieldSize(DocTypeDataset::VTD_TITLENAME), refusals);
         s.docTypes.append(t);
     }
 
@@ -328,12 +311,12 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
                                [&](const DocType &t) { return t.seq == standard.seq; });
         if (it == wanted.docTypes.cend() || it->titleTh != standard.titleTh || it->titleEn != standard.titleEn
             || it->prefix != standard.prefix)
-            refusals << QStringLiteral("document type %1: %2").arg(standard.seq).arg(DocTypeEditor::standardRowText());
+            refusals << QStringLiteral("document type %1: %2").arg(standard.seq).arg(DocTypeRules::standardRowText());
     }
     for (const DocType &t : wanted.docTypes) {
-        if (DocTypeEditor::isStandard(t.seq))
+        if (DocTypeRules::isStandard(t.seq))
             continue;
-        if (const auto problem = DocTypeEditor::textProblem(t.titleTh, t.titleEn, t.prefix))
+        if (const auto problem = DocTypeRules::textProblem(t.titleTh, t.titleEn, t.prefix))
             refusals << QStringLiteral("document type %1: %2").arg(t.seq).arg(problem->message);
     }
     // A type goes only when no document under wwwroot still carries its
@@ -342,7 +325,7 @@ void checkDocTypes(const AppContext &ctx, const Settings &now, const Settings &w
     for (const DocType &w : wanted.docTypes)
         wantedSeqs.insert(w.seq);
     for (const DocType &t : now.docTypes) {
-        if (DocTypeEditor::isStandard(t.seq))
+        if (DocTypeRules::isStandard(t.seq))
             continue;
         if (wantedSeqs.contains(t.seq))
             continue;
@@ -416,8 +399,8 @@ QJsonObject exportSettings(const AppContext &ctx, ConfigDatabase &configDb, bool
     QJsonArray slotRows;
     for (const auto &[slot, c] : s.slotRows) {
         QJsonObject o{{QStringLiteral("slot"), slot}};
-        for (const SlotField &f : kSlotFields)
-            o.insert(QLatin1String(f.name), c.*f.field);
+        for (const SlotColumn &col : kSlotColumns)
+            o.insert(QLatin1String(col.documentKey), c.*col.member);
         slotRows.append(o);
     }
     QJsonArray types;
@@ -487,21 +470,21 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
             continue;
         }
         GeneralTabInput in;
-        in.positionDoc = c.positionDoc;
+        in.documentFolder = c.documentFolder;
         in.port = wanted.port;
-        in.payrollChosen = known.contains(IniFile::nameKey(c.dbName));
+        in.payrollChosen = known.contains(IniFile::nameKey(c.payrollDb));
         in.slotCount = wanted.slotCount;
         in.slotChosen = true;
-        in.displayName = c.displayName;
+        in.displayNameTh = c.displayNameTh;
         in.displayNameEn = c.displayNameEn;
         in.shortName = c.shortName;
-        in.pathImg = c.pathImg;
-        in.linkWebLeave = c.linkWebLeave;
+        in.pictureFolder = c.pictureFolder;
+        in.leaveLink = c.leaveLink;
         in.countLogin = wanted.countLogin;
         try {
-            if (!in.payrollChosen && !isBlankCtl(c.dbName))
+            if (!in.payrollChosen && !isBlankCtl(c.payrollDb))
                 out.refusals << place + QStringLiteral("payroll definition \"%1\" not in %2")
-                                            .arg(c.dbName, QFileInfo(ctx.connDefsPath).fileName());
+                                            .arg(c.payrollDb, QFileInfo(ctx.connDefsPath).fileName());
             else if (const auto f = validateGeneralTab(in))
                 out.refusals << place + f->message;
         } catch (const Error &e) {
@@ -582,7 +565,7 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
             programSave.emplace(programFile->prepareSave());
             // An empty folder is no setting: made first, it never needs undoing.
             for (const auto &[slot, c] : wanted.slotRows)
-                forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(c.positionDoc));
+                forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(c.documentFolder));
             writeWholeFile(pendingImportPath(ctx), QJsonDocument(document).toJson(QJsonDocument::Compact),
                            NewFileAccess::OwnerAndGroup);
         } catch (const Error &e) {
@@ -601,7 +584,7 @@ ImportOutcome importSettings(const AppContext &ctx, ConfigDatabase &configDb, co
                     rows.save(slot, c, it != now.slotRows.end() ? std::optional(it->second) : std::nullopt);
                 }
                 rows.deleteSlotsAbove(numbers.slotCount, &now.slotRows);
-                DocTypeWriter writer(db);
+                DocTypeTable writer(db);
                 for (const DocType &t : std::as_const(removed))
                     writer.remove(docTypeValues(&t));
                 for (const auto &[was, becomes] : std::as_const(updated)) {

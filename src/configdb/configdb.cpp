@@ -1,5 +1,6 @@
 #include "configdb/configdb.h"
 #include "configdb/connectiontest.h"
+#include "configdb/doctypetable.h"
 #include "configdb/firebirdlock.h"
 #include "core/dialogs.h"
 #include "core/errors.h"
@@ -72,15 +73,6 @@ void createMissingTables(DbConnection &conn, const AppContext &ctx)
     ensureTable(conn, ctx, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
 }
 
-// The indexes that keep sequences and prefixes unique, as the setup script
-// of a server creates them too. Prefixes lead the published files' names,
-// which the service may compare without letter case.
-const std::pair<const char *, const char *> kUniqueIndexes[] = {
-    {"VLMCTYPEDOC_SEQ_UNIQUE", "create unique index VLMCTYPEDOC_SEQ_UNIQUE on VLMCTYPEDOC (VTD_SEQ)"},
-    {"VLMCTYPEDOC_PREFIX_UNIQUE",
-     "create unique index VLMCTYPEDOC_PREFIX_UNIQUE on VLMCTYPEDOC computed by (upper(VTD_TITLENAME))"},
-};
-
 // Triggers that tell every program listening (the windows of other
 // administrators) that a table's rows changed: an event named after the
 // table, posted at each commit that changed it.
@@ -91,14 +83,6 @@ const std::pair<const char *, const char *> kChangeTriggers[] = {
                             "delete position 0 as begin post_event 'VLMCTYPEDOC'; end"},
 };
 
-bool docTypeTableIsEmpty(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC order by VTD_SEQ")))
-        throwSqlError(q.lastError());
-    return !q.next();
-}
-
 // The five standard document types in one transaction: all or none.
 void insertStandardDocTypes(QSqlDatabase db)
 {
@@ -106,18 +90,9 @@ void insertStandardDocTypes(QSqlDatabase db)
         throwSqlError(db.lastError());
     try {
         {
-            QSqlQuery q(db);
-            if (!q.prepare(QStringLiteral("insert into VLMCTYPEDOC (VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, "
-                                          "VTD_TITLENAME) values (?, ?, ?, ?)")))
-                throwSqlError(q.lastError());
-            for (const StandardDocType &t : standardDocTypes()) {
-                q.addBindValue(t.seq);
-                q.addBindValue(t.titleTh);
-                q.addBindValue(t.titleEn);
-                q.addBindValue(t.prefix);
-                if (!q.exec())
-                    throwSqlError(q.lastError());
-            }
+            DocTypeTable table(db);
+            for (const StandardDocType &t : standardDocTypes())
+                table.insert({QVariant(), t.seq, t.titleTh, t.titleEn, t.prefix});
         }
         if (!db.commit())
             throwSqlError(db.lastError());
@@ -193,9 +168,8 @@ QString connectInBackground(DbConnection &conn, Dialogs *dialogs, const QString 
 
 // The names among wanted (name, statement) that the catalogue's query, which
 // lists names, lacks.
-template <std::size_t N>
-QStringList missingFromCatalogue(DbConnection &conn, const QString &catalogueQuery,
-                                 const std::pair<const char *, const char *> (&wanted)[N])
+template <typename Wanted>
+QStringList missingFromCatalogue(DbConnection &conn, const QString &catalogueQuery, const Wanted &wanted)
 {
     QSqlQuery q(conn.db());
     q.setForwardOnly(true);
@@ -216,26 +190,7 @@ QStringList missingUniqueIndexes(DbConnection &conn)
 {
     return missingFromCatalogue(
         conn, QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'"),
-        kUniqueIndexes);
-}
-
-QStringList duplicateDocTypes(DbConnection &conn)
-{
-    QStringList found;
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select VTD_SEQ, count(*) from VLMCTYPEDOC where VTD_SEQ is not null "
-                               "group by VTD_SEQ having count(*) > 1 order by VTD_SEQ")))
-        throwSqlError(q.lastError());
-    while (q.next())
-        found << Text::tr("ลำดับ %1 มีประเภทเอกสาร %2 แถว").arg(q.value(0).toInt()).arg(q.value(1).toInt());
-    if (!q.exec(QStringLiteral("select min(VTD_TITLENAME), list(coalesce(VTD_SEQ, '-'), ', ') from VLMCTYPEDOC "
-                               "where VTD_TITLENAME is not null group by upper(VTD_TITLENAME) "
-                               "having count(*) > 1 order by 1")))
-        throwSqlError(q.lastError());
-    while (q.next())
-        found << Text::tr("อักษรนำหน้า \"%1\" ใช้ในประเภทเอกสารลำดับ %2").arg(q.value(0).toString(), q.value(1).toString());
-    return found;
+        DocTypeTable::uniqueIndexes());
 }
 
 QStringList missingChangeEvents(DbConnection &conn)
@@ -264,13 +219,13 @@ QStringList ensureUniqueDocTypes(DbConnection &conn)
     const QStringList missing = missingUniqueIndexes(conn);
     if (missing.isEmpty())
         return {};
-    const QStringList duplicates = duplicateDocTypes(conn);
+    const QStringList duplicates = DocTypeTable(conn.db()).duplicates();
     if (!duplicates.isEmpty()) {
         QStringList problems = duplicates;
         problems << Text::tr("แก้ไขรายการเหล่านี้ในแท็บอักษรนำหน้าชื่อเอกสารให้ไม่ซ้ำกัน แล้วเปิดโปรแกรมใหม่");
         return problems;
     }
-    for (const auto &[name, sql] : kUniqueIndexes) {
+    for (const auto &[name, sql] : DocTypeTable::uniqueIndexes()) {
         if (!missing.contains(QLatin1String(name)))
             continue;
         QSqlQuery q(conn.db());
@@ -465,7 +420,7 @@ void ConfigDatabase::ensureTables()
 void ConfigDatabase::seedStandardDocTypes()
 {
     const QSqlDatabase db = m_conn.db();
-    if (!docTypeTableIsEmpty(db))
+    if (!DocTypeTable(db).isEmpty())
         return;
     try {
         insertStandardDocTypes(db);

@@ -87,9 +87,6 @@ private:
     QStringList m_uniquenessProblems;
 };
 
-// The document types that share a sequence, or a prefix with letter case
-// ignored, one line each; empty when none do.
-QStringList duplicateDocTypes(DbConnection &conn);
 // The unique indexes of the document types that the database lacks.
 QStringList missingUniqueIndexes(DbConnection &conn);
 // Creates those that are missing when no rows share a value; returns why

@@ -1,5 +1,5 @@
 #include "configdb/doctypedataset.h"
-#include "configdb/doctypewriter.h"
+#include "configdb/doctypetable.h"
 #include "core/changerecord.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -20,9 +20,6 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(DocTypeDataset)
 };
 
-const char *const kFieldNames[DocTypeDataset::FieldCount] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN",
-                                                            "VTD_TITLENAME"};
-
 // Ascending on VTD_SEQ with empty sequences first, as the list's index sorts.
 bool seqLess(const QVariant &a, const QVariant &b)
 {
@@ -36,24 +33,6 @@ bool seqLess(const QVariant &a, const QVariant &b)
 } // namespace
 
 DocTypeDataset::DocTypeDataset(DbConnection &conn, QObject *parent) : QObject(parent), m_conn(conn) {}
-
-QString DocTypeDataset::fieldName(int field)
-{
-    return QString::fromLatin1(kFieldNames[field]);
-}
-
-int DocTypeDataset::fieldSize(int field)
-{
-    switch (field) {
-    case VTD_DESC_TH:
-    case VTD_DESC_EN:
-        return 50;
-    case VTD_TITLENAME:
-        return 20;
-    default:
-        return 0;
-    }
-}
 
 QVariant DocTypeDataset::normalized(int field, const QVariant &v)
 {
@@ -76,7 +55,7 @@ QVariant DocTypeDataset::normalized(int field, const QVariant &v)
     // width counts characters, as VARCHAR(n) in UTF8 does: a character outside
     // the Basic Multilingual Plane is never cut in half (half of one can only
     // be stored as "?").
-    return fitToCodePoints(v.toString(), fieldSize(field));
+    return fitToCodePoints(v.toString(), DocTypeTable::fieldSize(field));
 }
 
 void DocTypeDataset::requireOpen() const
@@ -97,28 +76,9 @@ QList<DocTypeDataset::Row> DocTypeDataset::readRows()
     QList<Row> rows;
     m_conn.run([&] {
         rows.clear();
-        QSqlQuery q(m_conn.db());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC")))
-            throwSqlError(q.lastError());
-        std::array<int, FieldCount> col{};
-        for (int f = 0; f < FieldCount; ++f) {
-            col[f] = q.record().indexOf(fieldName(f));
-            if (col[f] < 0)
-                throw Error(Text::tr("VLMCTYPEDOC: ไม่พบฟิลด์ '%1'").arg(fieldName(f)));
-        }
-        while (q.next()) {
+        for (const Values &values : DocTypeTable(m_conn.db()).readAll()) {
             Row r;
-            for (int f = 0; f < FieldCount; ++f) {
-                const QVariant v = q.value(col[f]);
-                if (v.isNull())
-                    r.values[f] = QVariant();
-                else if (f == VTD_KEY || f == VTD_SEQ)
-                    r.values[f] = v.toInt();
-                else
-                    r.values[f] = v.toString();
-            }
-            r.original = r.values;
+            r.values = r.original = values;
             rows.append(std::move(r));
         }
     });
@@ -341,8 +301,8 @@ void DocTypeDataset::setValue(int field, const QVariant &v)
     m_buffer[field] = value;
     m_modified = true;
     emit rowChanged(m_current);
-    if (field == VTD_SEQ && m_rules)
-        m_rules->sequenceChanged();
+    if (field == VTD_SEQ && m_checks)
+        m_checks->sequenceChanged();
 }
 
 void DocTypeDataset::checkBrowseMode()
@@ -400,16 +360,16 @@ void DocTypeDataset::moveTo(int row)
 void DocTypeDataset::append()
 {
     checkBrowseMode();
-    if (m_rules)
-        m_rules->beforeInsert();
+    if (m_checks)
+        m_checks->beforeInsert();
     insertNewRow(int(m_rows.size()));
 }
 
 void DocTypeDataset::insert()
 {
     checkBrowseMode();
-    if (m_rules)
-        m_rules->beforeInsert();
+    if (m_checks)
+        m_checks->beforeInsert();
     // The row that was current will stand below the new one.
     insertNewRow(m_current < 0 ? 0 : m_current);
 }
@@ -440,8 +400,8 @@ void DocTypeDataset::edit()
         insert();
         return;
     }
-    if (m_rules)
-        m_rules->beforeEdit();
+    if (m_checks)
+        m_checks->beforeEdit();
     m_buffer = m_rows[m_current].values;
     m_modified = false;
     setState(State::Edit);
@@ -476,8 +436,8 @@ void DocTypeDataset::post()
     requireOpen();
     if (m_state == State::Browse)
         return;
-    if (m_rules)
-        m_rules->beforePost();
+    if (m_checks)
+        m_checks->beforePost();
     Row &r = m_rows[m_current];
     if (m_state == State::Insert) {
         r.status = Status::Inserted;
@@ -537,8 +497,8 @@ void DocTypeDataset::remove()
         return;
     }
     requireRows();
-    if (m_rules)
-        m_rules->beforeDelete();
+    if (m_checks)
+        m_checks->beforeDelete();
     // A pending change of the row goes with it.
     m_buffer = {};
     m_modified = false;
@@ -566,7 +526,6 @@ int DocTypeDataset::changeCount() const
 
 QList<Change> DocTypeDataset::rowChanges(const Values *before, const Values *after)
 {
-    static const char *const names[] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN", "VTD_TITLENAME"};
     const Values &row = after ? *after : *before;
     const QString place = QStringLiteral("VLMCTYPEDOC sequence %1").arg(row[VTD_SEQ].isNull() ? QStringLiteral("(none)")
                                                                                               : row[VTD_SEQ].toString());
@@ -577,7 +536,7 @@ QList<Change> DocTypeDataset::rowChanges(const Values *before, const Values *aft
     for (int f = VTD_SEQ; f <= VTD_TITLENAME; ++f) {
         const QString was = text(before, f), now = text(after, f);
         if (was != now || was.isNull() != now.isNull())
-            changes << Change{place, QString::fromLatin1(names[f]), was, now};
+            changes << Change{place, DocTypeTable::fieldName(f), was, now};
     }
     return changes;
 }
@@ -613,7 +572,7 @@ void DocTypeDataset::applyUpdates()
         newKeys.clear();
         changes.clear();
         runInTransaction(m_conn, [&] {
-        DocTypeWriter writer(m_conn.db());
+        DocTypeTable writer(m_conn.db());
         for (const Step &s : steps) {
             const Row &r = *s.row;
             switch (s.kind) {

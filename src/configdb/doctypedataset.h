@@ -1,5 +1,6 @@
 #pragma once
 #include "configdb/dbconnection.h"
+#include "configdb/doctypetable.h"
 #include "core/changerecord.h"
 #include <QHash>
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QVariant>
 #include <array>
 #include <functional>
-#include <type_traits>
 
 namespace velmic {
 
@@ -15,7 +15,7 @@ namespace doctypedetail {
 // A row of the list as DocTypeDataset keeps it (see there).
 enum class RowStatus { Unchanged, Inserted, Modified };
 struct Row {
-    using Values = std::array<QVariant, 5>;
+    using Values = DocTypeTable::Values;
     quint64 uid = 0;
     Values values;
     Values original; // as the database held it when read (or last saved)
@@ -39,9 +39,9 @@ namespace velmic {
 // dataset runs its events; the document-type editor implements them. A
 // before-rule refuses by throwing (Abort silently, Error with a message); the
 // operation then leaves the list as it was.
-class DocTypeRules {
+class DocTypeChangeChecks {
 public:
-    virtual ~DocTypeRules() = default;
+    virtual ~DocTypeChangeChecks() = default;
     virtual void beforeInsert() = 0;
     virtual void beforeEdit() = 0;
     virtual void beforePost() = 0;
@@ -61,17 +61,13 @@ public:
 class DocTypeDataset : public QObject {
     Q_OBJECT
 public:
-    enum Field { VTD_KEY = 0, VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME, FieldCount };
+    // The table's fields, DocTypeDataset::VTD_SEQ and so on.
+    using Field = DocTypeTable::Field;
+    using enum DocTypeTable::Field;
     enum class State { Browse, Edit, Insert };
-    using Values = std::array<QVariant, FieldCount>;
-    static_assert(std::is_same_v<Values, doctypedetail::Row::Values>);
+    using Values = DocTypeTable::Values;
 
     explicit DocTypeDataset(DbConnection &conn, QObject *parent = nullptr);
-
-    static QString fieldName(int field);
-    // Widths of the text columns in characters (Unicode code points, as
-    // Firebird's VARCHAR(n) in UTF8 counts them); 0 for the integer ones.
-    static int fieldSize(int field);
 
     void open();
     void close();
@@ -129,14 +125,14 @@ public:
     int changeCount() const;
     bool hasChanges() const { return changeCount() > 0; }
     // Applies the whole change log in one transaction, each change only over
-    // the row as it was read (see DocTypeWriter). When the database refuses
+    // the row as it was read (see DocTypeTable). When the database refuses
     // any row, or another administrator or program changed one meanwhile
     // (SaveConflict), everything is rolled back, the change log stays as it
     // was and Error carries the reason. New rows get their keys.
     void applyUpdates();
 
     // The rules consulted around each change (none: every change goes).
-    void setRules(DocTypeRules *rules) { m_rules = rules; }
+    void setChecks(DocTypeChangeChecks *rules) { m_checks = rules; }
 
     // What one row's insert (no before), update or delete (no after) changes,
     // field by field, for the record of a save.
@@ -175,7 +171,7 @@ private:
     static QVariant normalized(int field, const QVariant &v);
 
     DbConnection &m_conn;
-    DocTypeRules *m_rules = nullptr;
+    DocTypeChangeChecks *m_checks = nullptr;
     bool m_open = false;
     QList<Row> m_rows;
     QList<Row> m_deleted;

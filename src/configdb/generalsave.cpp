@@ -11,15 +11,15 @@ std::optional<ValidationFailure> saveGeneralSettings(const AppContext &ctx, DbCo
     GeneralNumbers n;
     if (auto failure = validateGeneralTab(in, &n))
         return failure;
-    const SiteConfig row{in.dbName, in.displayName, in.displayNameEn, in.positionDoc,
-                         in.shortName, in.pathImg, in.linkWebLeave};
+    const SlotRow row{in.payrollDb, in.displayNameTh, in.displayNameEn, in.documentFolder,
+                         in.shortName, in.pictureFolder, in.leaveLink};
     HeldChanges held; // recorded once velmic.ini's lock is released
     {
         IniFile program = ProgramSettingsFile(ctx.path(QStringLiteral("velmic.ini")), ctx.connDefsPath)
                               .staged(n.port, n.slotCount, n.countLogin, &shown.program);
         IniFile::PreparedSave file = program.prepareSave();
         // An empty folder is no setting: made first, it never needs undoing.
-        forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(in.positionDoc));
+        forceFolder(ctx.path(QStringLiteral("wwwroot/")) + trimCtl(in.documentFolder));
         runInTransaction(configDb, [&] { SlotSettings(configDb).save(n.slot, row, shown.slotRow); });
         file.commit();
         recordChanges(file.changes());

@@ -11,7 +11,7 @@ namespace velmic {
 // What the general tab showed, which its save changes only over.
 struct GeneralAsShown {
     ProgramSettings program;           // velmic.ini's values
-    std::optional<SiteConfig> slotRow; // the slot's row (none: it had none)
+    std::optional<SlotRow> slotRow; // the slot's row (none: it had none)
 };
 
 // The general tab's save as one operation: the checks (the first failure is

@@ -19,7 +19,17 @@ QString text(const QSqlQuery &q, const char *column)
 }
 } // namespace
 
-std::optional<SiteConfig> SlotSettings::load(int slot)
+const std::array<SlotColumn, 7> kSlotColumns = {{
+    {"VMC_DBNAME", &SlotRow::payrollDb, "database", 255, payrollDbCaption},
+    {"VMC_DISPLAYNAME", &SlotRow::displayNameTh, "displayNameTh", 255, displayNameThCaption},
+    {"VMC_DISPLAYNAME_EN", &SlotRow::displayNameEn, "displayNameEn", 255, displayNameEnCaption},
+    {"VMC_POSITIONDOC", &SlotRow::documentFolder, "documentFolder", 255, documentFolderCaption},
+    {"VMC_SHORT_NAME", &SlotRow::shortName, "shortName", 50, shortNameCaption},
+    {"VMC_PATHIMG", &SlotRow::pictureFolder, "pictureFolder", 1024, pictureFolderCaption},
+    {"VMC_LINK_WEBLEAVE", &SlotRow::leaveLink, "leaveLink", 1024, leaveLinkCaption},
+}};
+
+std::optional<SlotRow> SlotSettings::load(int slot)
 {
     QSqlQuery q(m_conn.db());
     q.prepare(QStringLiteral("select * from VELMICCONFIG where VMC_SEQDB = ?"));
@@ -28,34 +38,13 @@ std::optional<SiteConfig> SlotSettings::load(int slot)
         throwSqlError(q.lastError());
     if (!q.next())
         return std::nullopt;
-    SiteConfig c;
-    c.dbName = text(q, "VMC_DBNAME");
-    c.displayName = text(q, "VMC_DISPLAYNAME");
-    c.displayNameEn = text(q, "VMC_DISPLAYNAME_EN");
-    c.positionDoc = text(q, "VMC_POSITIONDOC");
-    c.shortName = text(q, "VMC_SHORT_NAME");
-    c.pathImg = text(q, "VMC_PATHIMG");
-    c.linkWebLeave = text(q, "VMC_LINK_WEBLEAVE");
+    SlotRow c;
+    for (const SlotColumn &col : kSlotColumns)
+        c.*col.member = text(q, col.column);
     return c;
 }
 
 namespace {
-
-// The columns a save may set, with the fields and their captions.
-struct SlotColumn {
-    const char *column;
-    QString SiteConfig::*field;
-    QString (*caption)();
-};
-const SlotColumn kSlotColumns[] = {
-    {"VMC_DBNAME", &SiteConfig::dbName, payrollDbCaption},
-    {"VMC_DISPLAYNAME", &SiteConfig::displayName, displayNameCaption},
-    {"VMC_DISPLAYNAME_EN", &SiteConfig::displayNameEn, displayNameEnCaption},
-    {"VMC_POSITIONDOC", &SiteConfig::positionDoc, docFolderCaption},
-    {"VMC_SHORT_NAME", &SiteConfig::shortName, shortNameCaption},
-    {"VMC_PATHIMG", &SiteConfig::pathImg, pathImgCaption},
-    {"VMC_LINK_WEBLEAVE", &SiteConfig::linkWebLeave, leaveLinkCaption},
-};
 
 // An empty field and a NULL one read alike in the window and the service.
 bool sameField(const QString &a, const QString &b) { return a == b || (a.isEmpty() && b.isEmpty()); }
@@ -75,30 +64,32 @@ QVariant bound(const QString &v) { return v.isNull() ? QVariant(QMetaType::fromT
 
 } // namespace
 
-void SlotSettings::refuseChanged(int slot, const SiteConfig &asRead)
+void SlotSettings::refuseChanged(int slot, const SlotRow &asRead)
 {
-    const std::optional<SiteConfig> now = load(slot);
+    const std::optional<SlotRow> now = load(slot);
     if (!now)
         throw SaveConflict(deletedMeanwhileText(slotRowName(slot)));
     for (const SlotColumn &c : kSlotColumns)
-        if (!sameField((*now).*c.field, asRead.*c.field))
-            throw SaveConflict(changedMeanwhileText(slotRowName(slot), c.caption(), (*now).*c.field));
+        if (!sameField((*now).*c.member, asRead.*c.member))
+            throw SaveConflict(changedMeanwhileText(slotRowName(slot), c.caption(), (*now).*c.member));
     // The row reads as it did: the engine's own view differs from ours only
     // in a transaction that another one overtook.
     throw SaveConflict(lockConflictText(slotRowName(slot), QString()));
 }
 
-bool SlotSettings::save(int slot, const SiteConfig &c, const std::optional<SiteConfig> &asRead)
+bool SlotSettings::save(int slot, const SlotRow &c, const std::optional<SlotRow> &asRead)
 {
     QSqlQuery cmd(m_conn.db());
     if (!asRead) {
-        cmd.prepare(QStringLiteral(
-            "insert into VELMICCONFIG (VMC_SEQDB, VMC_DBNAME, VMC_DISPLAYNAME, VMC_DISPLAYNAME_EN, VMC_POSITIONDOC, "
-            "VMC_DATECREATE, VMC_SHORT_NAME, VMC_PATHIMG, VMC_LINK_WEBLEAVE) "
-            "values (?, ?, ?, ?, ?, CURRENT_TIMESTAMP, ?, ?, ?)"));
+        QStringList columns;
+        for (const SlotColumn &col : kSlotColumns)
+            columns << QString::fromLatin1(col.column);
+        cmd.prepare(QStringLiteral("insert into VELMICCONFIG (VMC_SEQDB, VMC_DATECREATE, %1) "
+                                   "values (?, CURRENT_TIMESTAMP%2)")
+                        .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size())));
         cmd.addBindValue(slot);
         for (const SlotColumn &col : kSlotColumns)
-            cmd.addBindValue(c.*col.field);
+            cmd.addBindValue(c.*col.member);
         if (!cmd.exec())
             refuseStatement(cmd.lastError(), slot, true);
         recordChanges(slotChanges(slot, nullptr, &c));
@@ -109,13 +100,13 @@ bool SlotSettings::save(int slot, const SiteConfig &c, const std::optional<SiteC
     QStringList sets, checks;
     QVariantList newValues, oldValues;
     for (const SlotColumn &col : kSlotColumns) {
-        if (sameField(c.*col.field, (*asRead).*col.field))
+        if (sameField(c.*col.member, (*asRead).*col.member))
             continue;
         const QString name = QString::fromLatin1(col.column);
         sets << name + QStringLiteral(" = ?");
         checks << name + QStringLiteral(" is not distinct from ?");
-        newValues << c.*col.field;
-        oldValues << bound((*asRead).*col.field);
+        newValues << c.*col.member;
+        oldValues << bound((*asRead).*col.member);
     }
     if (sets.isEmpty())
         return false;
@@ -134,30 +125,27 @@ bool SlotSettings::save(int slot, const SiteConfig &c, const std::optional<SiteC
     return true;
 }
 
-QList<Change> slotChanges(int slot, const SiteConfig *before, const SiteConfig *after)
+QList<Change> slotChanges(int slot, const SlotRow *before, const SlotRow *after)
 {
-    static const char *const columns[] = {"VMC_DBNAME", "VMC_DISPLAYNAME", "VMC_DISPLAYNAME_EN", "VMC_POSITIONDOC",
-                                          "VMC_SHORT_NAME", "VMC_PATHIMG", "VMC_LINK_WEBLEAVE"};
-    auto fields = [](const SiteConfig *c) -> std::array<QString, 7> {
-        if (!c)
-            return {};
-        return {c->dbName, c->displayName, c->displayNameEn, c->positionDoc, c->shortName, c->pathImg, c->linkWebLeave};
+    // A row made or removed shows every field; a changed row its changes.
+    auto shown = [](const SlotRow *row, const SlotColumn &col) {
+        if (!row)
+            return QString();
+        const QString &v = row->*col.member;
+        return v.isNull() ? QStringLiteral("") : v;
     };
-    const auto was = fields(before), now = fields(after);
     QList<Change> changes;
-    for (int i = 0; i < 7; ++i) {
-        // A row made or removed shows every field; a changed row its changes.
-        const QString a = before ? (was[i].isNull() ? QStringLiteral("") : was[i]) : QString();
-        const QString b = after ? (now[i].isNull() ? QStringLiteral("") : now[i]) : QString();
+    for (const SlotColumn &col : kSlotColumns) {
+        const QString a = shown(before, col), b = shown(after, col);
         if (a != b || a.isNull() != b.isNull())
-            changes << Change{QStringLiteral("VELMICCONFIG slot %1").arg(slot), QString::fromLatin1(columns[i]), a, b};
+            changes << Change{QStringLiteral("VELMICCONFIG slot %1").arg(slot), QString::fromLatin1(col.column), a, b};
     }
     return changes;
 }
 
-void SlotSettings::deleteSlotsAbove(int count, const std::map<int, SiteConfig> *asRead)
+void SlotSettings::deleteSlotsAbove(int count, const std::map<int, SlotRow> *asRead)
 {
-    std::map<int, SiteConfig> rows;
+    std::map<int, SlotRow> rows;
     {
         QSqlQuery q(m_conn.db());
         q.prepare(QStringLiteral("select VMC_SEQDB from VELMICCONFIG where VMC_SEQDB > ? order by VMC_SEQDB"));
@@ -168,7 +156,7 @@ void SlotSettings::deleteSlotsAbove(int count, const std::map<int, SiteConfig> *
         while (q.next())
             above << q.value(0).toInt();
         for (int slot : std::as_const(above)) {
-            const std::optional<SiteConfig> row = load(slot);
+            const std::optional<SlotRow> row = load(slot);
             if (!row)
                 continue;
             if (asRead && !asRead->count(slot))
@@ -186,7 +174,7 @@ void SlotSettings::deleteSlotsAbove(int count, const std::map<int, SiteConfig> *
     for (const auto &[slot, row] : rows) {
         cmd.addBindValue(slot);
         for (const SlotColumn &col : kSlotColumns)
-            cmd.addBindValue(bound(row.*col.field));
+            cmd.addBindValue(bound(row.*col.member));
         if (!cmd.exec())
             refuseStatement(cmd.lastError(), slot, false);
         if (cmd.numRowsAffected() != 1)

@@ -60,10 +60,10 @@ std::optional<ValidationFailure> checkCountLogin(const QString &countLogin)
 
 QString slotCaption() { return Text::tr("ฐานข้อมูลที่"); }
 QString payrollDbCaption() { return Text::tr("ฐานข้อมูลเงินเดือน"); }
-QString displayNameCaption() { return Text::tr("ชื่อที่ใช้แสดง (ไทย)"); }
+QString displayNameThCaption() { return Text::tr("ชื่อที่ใช้แสดง (ไทย)"); }
 QString displayNameEnCaption() { return Text::tr("ชื่อที่ใช้แสดง (อังกฤษ)"); }
-QString pathImgCaption() { return Text::tr("ตำแหน่งเก็บรูปภาพพนักงาน"); }
-QString docFolderCaption() { return Text::tr("ตำแหน่งเก็บเอกสาร"); }
+QString pictureFolderCaption() { return Text::tr("ตำแหน่งเก็บรูปภาพพนักงาน"); }
+QString documentFolderCaption() { return Text::tr("ตำแหน่งเก็บเอกสาร"); }
 QString shortNameCaption() { return Text::tr("ชื่อย่อ"); }
 QString leaveLinkCaption() { return Text::tr("ลิงค์เข้าเว็บลา"); }
 
@@ -87,15 +87,15 @@ std::optional<ValidationFailure> checkProgramValues(const QString &port, const Q
 
 std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, GeneralNumbers *parsed)
 {
-    if (isBlankCtl(in.positionDoc))
-        return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "), F::DocFolder);
+    if (isBlankCtl(in.documentFolder))
+        return fail(Text::tr("กรุณาเลือกตำแหน่งเก็บเอกสาร "), F::DocumentFolder);
     // Before the folder's own check, which sees the name trimmed: a NUL at
     // its end would pass it and be saved with the row.
-    if (auto f = checkNoNul(in.positionDoc, docFolderCaption(), F::DocFolder))
+    if (auto f = checkNoNul(in.documentFolder, documentFolderCaption(), F::DocumentFolder))
         return f;
     // The folder name becomes a path: nothing may be created outside wwwroot.
-    if (!isSingleFolderName(trimCtl(in.positionDoc)))
-        return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"), F::DocFolder);
+    if (!isSingleFolderName(trimCtl(in.documentFolder)))
+        return fail(Text::tr("ชื่อตำแหน่งเก็บเอกสารไม่ถูกต้อง"), F::DocumentFolder);
     if (auto f = checkPort(in.port))
         return f;
     if (!in.payrollChosen)
@@ -104,9 +104,9 @@ std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, G
         return f;
     if (!in.slotChosen)
         return fail(Text::tr("กรุณาระบ %1").arg(in.slotCaption), F::Slot);
-    if (isBlankCtl(in.displayName))
-        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameCaption), F::DisplayName);
-    if (auto f = checkNoNul(in.displayName, in.displayNameCaption, F::DisplayName))
+    if (isBlankCtl(in.displayNameTh))
+        return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameThCaption), F::DisplayNameTh);
+    if (auto f = checkNoNul(in.displayNameTh, in.displayNameThCaption, F::DisplayNameTh))
         return f;
     if (isBlankCtl(in.displayNameEn))
         return fail(Text::tr("กรุณาระบ %1").arg(in.displayNameEnCaption), F::DisplayNameEn);
@@ -116,11 +116,11 @@ std::optional<ValidationFailure> validateGeneralTab(const GeneralTabInput &in, G
         return fail(Text::tr("กรุณาระบุชื่อย่อ"), F::ShortName);
     if (auto f = checkNoNul(in.shortName, shortNameCaption(), F::ShortName))
         return f;
-    if (isBlankCtl(in.pathImg))
-        return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pathImgCaption), F::PathImg);
-    if (auto f = checkNoNul(in.pathImg, in.pathImgCaption, F::PathImg))
+    if (isBlankCtl(in.pictureFolder))
+        return fail(Text::tr("กรุณาระ่บุ%1").arg(in.pictureFolderCaption), F::PictureFolder);
+    if (auto f = checkNoNul(in.pictureFolder, in.pictureFolderCaption, F::PictureFolder))
         return f;
-    if (auto f = checkNoNul(in.linkWebLeave, leaveLinkCaption(), F::LeaveLink))
+    if (auto f = checkNoNul(in.leaveLink, leaveLinkCaption(), F::LeaveLink))
         return f;
     if (auto f = checkCountLogin(in.countLogin))
         return f;

@@ -10,32 +10,32 @@ namespace velmic {
 // language of the interface.
 QString slotCaption();
 QString payrollDbCaption();
-QString displayNameCaption();
+QString displayNameThCaption();
 QString displayNameEnCaption();
-QString pathImgCaption();
-QString docFolderCaption();
+QString pictureFolderCaption();
+QString documentFolderCaption();
 QString shortNameCaption();
 QString leaveLinkCaption();
 
 // What the general tab holds when the administrator saves.
 struct GeneralTabInput {
-    QString positionDoc;     // docFolderList text
+    QString documentFolder;     // documentFolderList text
     QString port;            // portEdit
     bool payrollChosen = false; // payrollDbList has a selected entry
     QString slotCount;       // slotCountEdit
     bool slotChosen = false; // slotList has a selected entry
-    QString displayName;     // displayNameThEdit
+    QString displayNameTh;     // displayNameThEdit
     QString displayNameEn;   // displayNameEnEdit
     QString shortName;       // shortNameEdit
-    QString pathImg;         // pictureFolderEdit
+    QString pictureFolder;         // pictureFolderEdit
     QString countLogin;      // failedLoginLimitEdit
     // Captions of the labels named by some messages, as the window shows them.
-    QString slotCaption = velmic::slotCaption(), displayNameCaption = velmic::displayNameCaption(),
-            displayNameEnCaption = velmic::displayNameEnCaption(), pathImgCaption = velmic::pathImgCaption();
+    QString slotCaption = velmic::slotCaption(), displayNameThCaption = velmic::displayNameThCaption(),
+            displayNameEnCaption = velmic::displayNameEnCaption(), pictureFolderCaption = velmic::pictureFolderCaption();
     // Saved; of these only the link is checked, and only for a NUL.
     QString slot;            // the chosen slot's number
-    QString dbName;          // the chosen payroll definition
-    QString linkWebLeave;    // leaveLinkEdit
+    QString payrollDb;          // the chosen payroll definition
+    QString leaveLink;    // leaveLinkEdit
 };
 
 // The numbers of a save that passed the checks, each parsed once.
@@ -48,7 +48,7 @@ struct GeneralNumbers {
 
 // The general tab's fields, as a refusal names the one at fault.
 enum class GeneralField {
-    DocFolder, Port, Payroll, SlotCount, Slot, DisplayName, DisplayNameEn, ShortName, PathImg, LeaveLink, CountLogin
+    DocumentFolder, Port, Payroll, SlotCount, Slot, DisplayNameTh, DisplayNameEn, ShortName, PictureFolder, LeaveLink, CountLogin
 };
 
 struct ValidationFailure {

@@ -1,5 +1,6 @@
 #include "support/sharedconfig.h"
 #include "app/fields.h"
+#include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "support/dbcheck.h"
 #include <QDir>
@@ -62,13 +63,13 @@ void addPayroll(const TempProgramDir &p)
 
 void saveSlot(SettingsWindow &w, const QString &thaiName)
 {
-    typeInto(w.slotList, QStringLiteral("1"));
-    typeInto(w.payrollDbList, QStringLiteral("PAYROLL"));
-    typeInto(w.docFolderList, QStringLiteral("Docs"));
-    w.displayNameThEdit->setText(thaiName);
-    w.shortNameEdit->setText(QStringLiteral("ABC"));
-    w.pictureFolderEdit->setText(QStringLiteral("/srv/img"));
-    w.leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
-    w.saveGeneralButton->click();
+    typeInto(w.generalTab->slotList, QStringLiteral("1"));
+    typeInto(w.generalTab->payrollDbList, QStringLiteral("PAYROLL"));
+    typeInto(w.generalTab->documentFolderList, QStringLiteral("Docs"));
+    w.generalTab->displayNameThEdit->setText(thaiName);
+    w.generalTab->shortNameEdit->setText(QStringLiteral("ABC"));
+    w.generalTab->pictureFolderEdit->setText(QStringLiteral("/srv/img"));
+    w.generalTab->leaveLinkEdit->setText(QStringLiteral("https://leave.example"));
+    w.generalTab->saveGeneralButton->click();
 }
 

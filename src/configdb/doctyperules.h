@@ -1,9 +1,9 @@
 #pragma once
 #include "configdb/doctypedataset.h"
-#include "core/appcontext.h"
 #include "core/dialogs.h"
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace velmic {
@@ -11,7 +11,7 @@ namespace velmic {
 // The rules of the document-type tab: the standard types 1 to 5 stay as
 // seeded, no two rows share a sequence, every row names its titles and its
 // prefix, and the list's change log reaches the database only on a save.
-class DocTypeEditor : public QObject, public DocTypeRules {
+class DocTypeRules : public QObject, public DocTypeChangeChecks {
     Q_OBJECT
 public:
     // Grid columns, in the order the grid shows them.
@@ -22,8 +22,8 @@ public:
     // The window stays live through it.
     static constexpr int kDeletePauseMs = 500;
 
-    DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent = nullptr);
-    ~DocTypeEditor() override;
+    DocTypeRules(DocTypeDataset &list, Dialogs &dialogs, QObject *parent = nullptr);
+    ~DocTypeRules() override;
 
     // Document-type changes may be pending; only the close question acts on it.
     bool changesPending() const { return m_changesPending; }
@@ -63,7 +63,11 @@ public:
 
     void addDocType();
     void saveDocTypes();
-    void deleteDocType();
+    // Whether a stored type whose prefix is this may go: the look for its
+    // documents and the question that follows, which the window asks.
+    using DeleteQuestion = std::function<bool(const QString &prefix)>;
+    // Asks mayDelete for a stored row (a new one only the plain question).
+    void deleteDocType(const DeleteQuestion &mayDelete);
     // The close question, asked when changes may be pending: Save, Don't
     // save or Cancel (and Esc), which keeps the window open with the changes.
     enum class CloseAnswer { NothingPending, Save, DontSave, Stay };
@@ -137,7 +141,6 @@ private:
     int currentSeq() const;
 
     DocTypeDataset &m_list;
-    AppContext m_ctx;
     Dialogs &m_dialogs;
     bool m_changesPending = false;
     bool m_rulesActive = false;

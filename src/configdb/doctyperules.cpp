@@ -1,6 +1,5 @@
-#include "configdb/doctypeeditor.h"
+#include "configdb/doctyperules.h"
 #include "configdb/saveconflict.h"
-#include "configdb/doctypedelete.h"
 #include "util/documentscan.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -15,55 +14,55 @@ using DS = DocTypeDataset;
 namespace {
 
 struct Text {
-    Q_DECLARE_TR_FUNCTIONS(DocTypeEditor)
+    Q_DECLARE_TR_FUNCTIONS(DocTypeRules)
 };
 
 } // namespace
 
-QString DocTypeEditor::captionText() { return Text::tr("ตั้งค่าโปรแกรม"); }
+QString DocTypeRules::captionText() { return Text::tr("ตั้งค่าโปรแกรม"); }
 // The close question's caption is fixed by the product: a translation keeps it as it is.
-QString DocTypeEditor::closeCaptionText() { return Text::tr("ZorvexHRM Export to SAP"); }
-QString DocTypeEditor::standardSeqText() { return Text::tr("เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"); }
-QString DocTypeEditor::needTitleThText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร TH"); }
-QString DocTypeEditor::needTitleEnText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร EN"); }
-QString DocTypeEditor::needPrefixText() { return Text::tr("กรุณาระบุ อักษรนำหน้าเอกสาร"); }
-QString DocTypeEditor::nulInTitleThText() { return Text::tr("หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
-QString DocTypeEditor::nulInTitleEnText() { return Text::tr("หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
-QString DocTypeEditor::prefixCharactersText()
+QString DocTypeRules::closeCaptionText() { return Text::tr("ZorvexHRM Export to SAP"); }
+QString DocTypeRules::standardSeqText() { return Text::tr("เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"); }
+QString DocTypeRules::needTitleThText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร TH"); }
+QString DocTypeRules::needTitleEnText() { return Text::tr("กรุณาระบุ หัวข้อเอกสาร EN"); }
+QString DocTypeRules::needPrefixText() { return Text::tr("กรุณาระบุ อักษรนำหน้าเอกสาร"); }
+QString DocTypeRules::nulInTitleThText() { return Text::tr("หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
+QString DocTypeRules::nulInTitleEnText() { return Text::tr("หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"); }
+QString DocTypeRules::prefixCharactersText()
 {
     return Text::tr("อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \\ .. * ? หรืออักขระควบคุม");
 }
-QString DocTypeEditor::savedText() { return Text::tr("บันทึกสำเร็จแล้ว"); }
-QString DocTypeEditor::nothingToSaveText() { return Text::tr("ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"); }
-QString DocTypeEditor::standardRowText() { return Text::tr("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"); }
-QString DocTypeEditor::askDeleteText() { return Text::tr("ต้องการลบรายการนี้"); }
-QString DocTypeEditor::askSaveText() { return Text::tr("ต้องการบันทึกข้อมูลหรือไม่"); }
+QString DocTypeRules::savedText() { return Text::tr("บันทึกสำเร็จแล้ว"); }
+QString DocTypeRules::nothingToSaveText() { return Text::tr("ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"); }
+QString DocTypeRules::standardRowText() { return Text::tr("เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"); }
+QString DocTypeRules::askDeleteText() { return Text::tr("ต้องการลบรายการนี้"); }
+QString DocTypeRules::askSaveText() { return Text::tr("ต้องการบันทึกข้อมูลหรือไม่"); }
 
-QString DocTypeEditor::takenText(int n)
+QString DocTypeRules::takenText(int n)
 {
     return Text::tr("ลำดับ %1 มีข้อมูลแล้ว").arg(n);
 }
 
-QString DocTypeEditor::prefixTakenText(const QString &prefix)
+QString DocTypeRules::prefixTakenText(const QString &prefix)
 {
     return Text::tr("อักษรนำหน้าเอกสาร \"%1\" มีข้อมูลแล้ว").arg(prefix);
 }
 
-bool DocTypeEditor::samePrefix(const QString &a, const QString &b)
+bool DocTypeRules::samePrefix(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-QString DocTypeEditor::prefixKey(const QString &prefix)
+QString DocTypeRules::prefixKey(const QString &prefix)
 {
     // Qt's case-insensitive comparison folds each code unit as this does.
     return prefix.trimmed().toCaseFolded();
 }
 
-DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialogs &dialogs, QObject *parent)
-    : QObject(parent), m_list(list), m_ctx(ctx), m_dialogs(dialogs)
+DocTypeRules::DocTypeRules(DocTypeDataset &list, Dialogs &dialogs, QObject *parent)
+    : QObject(parent), m_list(list), m_dialogs(dialogs)
 {
-    m_list.setRules(this);
+    m_list.setChecks(this);
     m_deletePause.setSingleShot(true);
     m_deletePause.setInterval(kDeletePauseMs);
     connect(&m_deletePause, &QTimer::timeout, this, [this] {
@@ -75,21 +74,21 @@ DocTypeEditor::DocTypeEditor(DocTypeDataset &list, const AppContext &ctx, Dialog
     });
 }
 
-DocTypeEditor::~DocTypeEditor() { m_list.setRules(nullptr); }
+DocTypeRules::~DocTypeRules() { m_list.setChecks(nullptr); }
 
-void DocTypeEditor::refuse(int column, const QString &message)
+void DocTypeRules::refuse(int column, const QString &message)
 {
     emit columnSelected(column, true);
     throw Error(message);
 }
 
-int DocTypeEditor::currentSeq() const
+int DocTypeRules::currentSeq() const
 {
     const QVariant v = m_list.value(DS::VTD_SEQ);
     return v.isValid() ? v.toInt() : 0;
 }
 
-bool DocTypeEditor::sequenceTaken(int n) const
+bool DocTypeRules::sequenceTaken(int n) const
 {
     if (!m_list.isOpen())
         return false;
@@ -104,7 +103,7 @@ bool DocTypeEditor::sequenceTaken(int n) const
     return false;
 }
 
-bool DocTypeEditor::prefixTaken(const QString &prefix) const
+bool DocTypeRules::prefixTaken(const QString &prefix) const
 {
     if (!m_list.isOpen())
         return false;
@@ -115,7 +114,7 @@ bool DocTypeEditor::prefixTaken(const QString &prefix) const
     return false;
 }
 
-QList<int> DocTypeEditor::takenSequences() const
+QList<int> DocTypeRules::takenSequences() const
 {
     QList<int> seqs;
     if (!m_list.isOpen())
@@ -132,24 +131,24 @@ QList<int> DocTypeEditor::takenSequences() const
     return seqs;
 }
 
-void DocTypeEditor::suspendRules()
+void DocTypeRules::suspendRules()
 {
     m_changesPending = false;
     m_rulesActive = false;
 }
 
-void DocTypeEditor::openList()
+void DocTypeRules::openList()
 {
     if (!m_list.isOpen())
         m_list.open();
 }
 
-void DocTypeEditor::closeList()
+void DocTypeRules::closeList()
 {
     m_list.close();
 }
 
-void DocTypeEditor::reloadList()
+void DocTypeRules::reloadList()
 {
     m_deletePause.stop();
     m_list.close();
@@ -158,7 +157,7 @@ void DocTypeEditor::reloadList()
     walkToLastRowAtShow();
 }
 
-bool DocTypeEditor::takeInOthersChanges()
+bool DocTypeRules::takeInOthersChanges()
 {
     if (!m_list.isOpen())
         return true;
@@ -168,18 +167,18 @@ bool DocTypeEditor::takeInOthersChanges()
     return true;
 }
 
-void DocTypeEditor::walkToLastRowAtShow()
+void DocTypeRules::walkToLastRowAtShow()
 {
     m_list.first();
     m_list.last();
 }
 
-void DocTypeEditor::moveToLastRowAfterDelete()
+void DocTypeRules::moveToLastRowAfterDelete()
 {
     m_list.last();
 }
 
-void DocTypeEditor::sequenceChanged()
+void DocTypeRules::sequenceChanged()
 {
     const QVariant v = m_list.value(DS::VTD_SEQ);
     const int n = v.isValid() ? v.toInt() : 0;
@@ -191,7 +190,7 @@ void DocTypeEditor::sequenceChanged()
         refuse(ColSeq, takenText(n));
 }
 
-void DocTypeEditor::beforeEdit()
+void DocTypeRules::beforeEdit()
 {
     const int seq = currentSeq();
     if (isStandard(seq))
@@ -199,12 +198,12 @@ void DocTypeEditor::beforeEdit()
     m_changesPending = true;
 }
 
-void DocTypeEditor::beforeInsert()
+void DocTypeRules::beforeInsert()
 {
     m_changesPending = true;
 }
 
-void DocTypeEditor::beforePost()
+void DocTypeRules::beforePost()
 {
     if (!m_rulesActive)
         return;
@@ -226,7 +225,7 @@ void DocTypeEditor::beforePost()
         refuse(ColTitleName, prefixTakenText(prefix));
 }
 
-std::optional<DocTypeEditor::TextProblem> DocTypeEditor::textProblem(const QString &titleTh, const QString &titleEn,
+std::optional<DocTypeRules::TextProblem> DocTypeRules::textProblem(const QString &titleTh, const QString &titleEn,
                                                                       const QString &prefix)
 {
     if (isBlankCtl(titleTh))
@@ -244,7 +243,7 @@ std::optional<DocTypeEditor::TextProblem> DocTypeEditor::textProblem(const QStri
     return std::nullopt;
 }
 
-bool DocTypeEditor::prefixFitsFileNames(const QString &prefix)
+bool DocTypeRules::prefixFitsFileNames(const QString &prefix)
 {
     // The service joins the prefix into a path under a document folder: a
     // separator or ".." would put the file elsewhere, "*" and "?" are
@@ -255,14 +254,14 @@ bool DocTypeEditor::prefixFitsFileNames(const QString &prefix)
         && !prefix.contains(u'*') && !prefix.contains(u'?') && !containsControl(prefix);
 }
 
-void DocTypeEditor::beforeDelete()
+void DocTypeRules::beforeDelete()
 {
     if (isStandard(currentSeq()))
         throw Abort();
     m_changesPending = true;
 }
 
-void DocTypeEditor::addDocType()
+void DocTypeRules::addDocType()
 {
     qint64 highest = 0;
     if (m_list.recordCount() > 0) {
@@ -280,7 +279,7 @@ void DocTypeEditor::addDocType()
     m_changesPending = true;
 }
 
-void DocTypeEditor::saveDocTypes()
+void DocTypeRules::saveDocTypes()
 {
     if (m_list.state() != DS::State::Browse)
         m_list.post();
@@ -305,7 +304,7 @@ void DocTypeEditor::saveDocTypes()
     m_dialogs.messageBox(savedText(), captionText(), mb::IconInformation | mb::Ok);
 }
 
-void DocTypeEditor::deleteDocType()
+void DocTypeRules::deleteDocType(const DeleteQuestion &mayDelete)
 {
     if (isStandard(currentSeq())) {
         m_dialogs.messageBox(standardRowText(), captionText(), mb::IconWarning | mb::Ok);
@@ -322,8 +321,7 @@ void DocTypeEditor::deleteDocType()
         m_changesPending = true;
         return;
     }
-    if (!mayDeleteDocType(m_ctx.path(QStringLiteral("wwwroot/")), m_list.value(DS::VTD_TITLENAME).toString(),
-                          m_dialogs))
+    if (!mayDelete(m_list.value(DS::VTD_TITLENAME).toString()))
         return;
     m_list.remove();
     m_changesPending = true;
@@ -331,7 +329,7 @@ void DocTypeEditor::deleteDocType()
     m_deletePause.start();
 }
 
-DocTypeEditor::CloseAnswer DocTypeEditor::closeQuestion()
+DocTypeRules::CloseAnswer DocTypeRules::closeQuestion()
 {
     if (!m_changesPending)
         return CloseAnswer::NothingPending;
@@ -342,14 +340,14 @@ DocTypeEditor::CloseAnswer DocTypeEditor::closeQuestion()
     }
 }
 
-void DocTypeEditor::saveOnClose()
+void DocTypeRules::saveOnClose()
 {
     if (m_list.state() != DS::State::Browse)
         m_list.post();
     m_list.applyUpdates();
 }
 
-bool DocTypeEditor::closeQuery()
+bool DocTypeRules::closeQuery()
 {
     const CloseAnswer answer = closeQuestion();
     if (answer == CloseAnswer::Save)

@@ -2,7 +2,8 @@
 // databases bootstrapped in temporary program folders.
 #include "configdb/configdb.h"
 #include "configdb/doctypedataset.h"
-#include "configdb/doctypeeditor.h"
+#include "app/doctypedelete.h"
+#include "configdb/doctyperules.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "support/dbcheck.h"
@@ -63,20 +64,29 @@ struct Fixture {
     ScriptedDialogs dialogs;
     ConfigDatabase configDb;
     DocTypeDataset list;
-    DocTypeEditor editor;
+    DocTypeRules rules;
 
     explicit Fixture(const QStringList &setup = kSixAndSeven)
         : configDb(dir.context(), QStringLiteral("tst_doctype_%1").arg(++counter)), list(configDb.connection()),
-          editor(list, dir.context(), dialogs)
+          rules(list, dialogs)
     {
         configDb.open();
         configDb.ensureTables();
         configDb.seedStandardDocTypes();
         for (const QString &sql : setup)
             exec(sql);
-        editor.openList();
-        editor.activateRules();
-        editor.walkToLastRowAtShow();
+        rules.openList();
+        rules.activateRules();
+        rules.walkToLastRowAtShow();
+    }
+
+    // "ลบ" as the window offers it: the look for documents under the
+    // program's wwwroot, then the question.
+    void deleteDocType()
+    {
+        rules.deleteDocType([this](const QString &prefix) {
+            return mayDeleteDocType(dir.context().path(QStringLiteral("wwwroot/")), prefix, dialogs);
+        });
     }
 
     void exec(const QString &sql)
@@ -139,7 +149,7 @@ struct Fixture {
 
 } // namespace
 
-class TestDocTypeEditor : public QObject {
+class TestDocTypeRules : public QObject {
     Q_OBJECT
 
 private slots:
@@ -150,23 +160,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("written");
         const std::pair<const char *, std::pair<QString, const char *>> texts[] = {
-            {"caption", {DocTypeEditor::captionText(), "ตั้งค่าโปรแกรม"}},
-            {"close caption", {DocTypeEditor::closeCaptionText(), "ZorvexHRM Export to SAP"}},
-            {"standard sequence", {DocTypeEditor::standardSeqText(), "เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"}},
-            {"Thai title", {DocTypeEditor::needTitleThText(), "กรุณาระบุ หัวข้อเอกสาร TH"}},
-            {"English title", {DocTypeEditor::needTitleEnText(), "กรุณาระบุ หัวข้อเอกสาร EN"}},
-            {"prefix", {DocTypeEditor::needPrefixText(), "กรุณาระบุ อักษรนำหน้าเอกสาร"}},
-            {"NUL in the Thai title", {DocTypeEditor::nulInTitleThText(), "หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
-            {"NUL in the English title", {DocTypeEditor::nulInTitleEnText(), "หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
-            {"prefix characters", {DocTypeEditor::prefixCharactersText(),
+            {"caption", {DocTypeRules::captionText(), "ตั้งค่าโปรแกรม"}},
+            {"close caption", {DocTypeRules::closeCaptionText(), "ZorvexHRM Export to SAP"}},
+            {"standard sequence", {DocTypeRules::standardSeqText(), "เป็นค่าคงที่ไม่สามารถบันทึกซ้ำได้"}},
+            {"Thai title", {DocTypeRules::needTitleThText(), "กรุณาระบุ หัวข้อเอกสาร TH"}},
+            {"English title", {DocTypeRules::needTitleEnText(), "กรุณาระบุ หัวข้อเอกสาร EN"}},
+            {"prefix", {DocTypeRules::needPrefixText(), "กรุณาระบุ อักษรนำหน้าเอกสาร"}},
+            {"NUL in the Thai title", {DocTypeRules::nulInTitleThText(), "หัวข้อเอกสาร TH มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
+            {"NUL in the English title", {DocTypeRules::nulInTitleEnText(), "หัวข้อเอกสาร EN มีอักขระ NUL ซึ่งบันทึกไม่ได้"}},
+            {"prefix characters", {DocTypeRules::prefixCharactersText(),
                                    "อักษรนำหน้าเอกสารใช้นำหน้าชื่อไฟล์ของเอกสาร จึงต้องไม่มี / \\ .. * ? หรืออักขระควบคุม"}},
-            {"saved", {DocTypeEditor::savedText(), "บันทึกสำเร็จแล้ว"}},
-            {"nothing to save", {DocTypeEditor::nothingToSaveText(), "ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"}},
-            {"standard row", {DocTypeEditor::standardRowText(), "เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"}},
-            {"delete question", {DocTypeEditor::askDeleteText(), "ต้องการลบรายการนี้"}},
-            {"close question", {DocTypeEditor::askSaveText(), "ต้องการบันทึกข้อมูลหรือไม่"}},
-            {"sequence taken", {DocTypeEditor::takenText(6), "ลำดับ 6 มีข้อมูลแล้ว"}},
-            {"prefix taken", {DocTypeEditor::prefixTakenText(QStringLiteral("PND50")), "อักษรนำหน้าเอกสาร \"PND50\" มีข้อมูลแล้ว"}},
+            {"saved", {DocTypeRules::savedText(), "บันทึกสำเร็จแล้ว"}},
+            {"nothing to save", {DocTypeRules::nothingToSaveText(), "ไม่มีการเปลี่ยนแปลงที่ต้องบันทึก"}},
+            {"standard row", {DocTypeRules::standardRowText(), "เป็นค่ามาตรฐานของโปรแกรม ไม่สามารถลบข้อมูลได้"}},
+            {"delete question", {DocTypeRules::askDeleteText(), "ต้องการลบรายการนี้"}},
+            {"close question", {DocTypeRules::askSaveText(), "ต้องการบันทึกข้อมูลหรือไม่"}},
+            {"sequence taken", {DocTypeRules::takenText(6), "ลำดับ 6 มีข้อมูลแล้ว"}},
+            {"prefix taken", {DocTypeRules::prefixTakenText(QStringLiteral("PND50")), "อักษรนำหน้าเอกสาร \"PND50\" มีข้อมูลแล้ว"}},
         };
         for (const auto &[name, t] : texts)
             QTest::newRow(name) << t.first << QString::fromUtf8(t.second);
@@ -195,7 +205,7 @@ private slots:
                                             QStringLiteral("9|ก|A|A")}));
         // Show time leaves the cursor on the last row.
         QCOMPARE(f.list.currentRow(), 8);
-        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 8, 9}));
+        QCOMPARE(f.rules.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 8, 9}));
 
         // A post that keeps a row among its equals leaves it where it was.
         f.list.moveTo(6);
@@ -270,7 +280,7 @@ private slots:
 
         // A refused post stops the move.
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral(" "));
-        QCOMPARE(outcome([&] { f.list.first(); }), DocTypeEditor::needTitleThText());
+        QCOMPARE(outcome([&] { f.list.first(); }), DocTypeRules::needTitleThText());
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
         QCOMPARE(f.list.state(), State::Edit);
     }
@@ -382,7 +392,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, given);
         QFETCH(QString, kept);
-        const int width = DS::fieldSize(field);
+        const int width = DocTypeTable::fieldSize(field);
         QVERIFY(codePointCount(kept) <= width);
         QVERIFY(noLoneSurrogate(kept));
         Fixture f;
@@ -402,7 +412,7 @@ private slots:
         QCOMPARE(outcome([&] { f.list.applyUpdates(); }), QString());
 
         // What the database holds, and how many characters it counts in it.
-        const QString column = DS::fieldName(field);
+        const QString column = DocTypeTable::fieldName(field);
         const QString where = QStringLiteral(" from VLMCTYPEDOC where VTD_SEQ in (6, 8) order by VTD_SEQ");
         DbCheck check(f.dir.configDbPath());
         QCOMPARE(check.rows(QStringLiteral("select ") + column + where), (QStringList{kept, other(kept)}));
@@ -411,8 +421,8 @@ private slots:
                  (QStringList{count, QString::number(codePointCount(other(kept)))}));
 
         // Read back by the list itself.
-        f.editor.closeList();
-        f.editor.openList();
+        f.rules.closeList();
+        f.rules.openList();
         QCOMPARE(f.list.value(f.rowOf(6), field).toString(), kept);
         QCOMPARE(f.list.value(f.rowOf(8), field).toString(), other(kept));
     }
@@ -635,11 +645,11 @@ private slots:
     {
         Fixture f;
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("six"));
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::prefixTakenText(QStringLiteral("six")));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeRules::prefixTakenText(QStringLiteral("six")));
         f.list.cancel();
         f.goTo(7);
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral(" Six "));
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::prefixTakenText(QStringLiteral(" Six ")));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeRules::prefixTakenText(QStringLiteral(" Six ")));
         // Its own prefix in another case is no clash.
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("seven"));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
@@ -667,7 +677,7 @@ private slots:
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("x")); }),
                  edits ? QString() : kAbort);
         QCOMPARE(f.list.state(), edits ? State::Edit : State::Browse);
-        QCOMPARE(f.editor.changesPending(), edits);
+        QCOMPARE(f.rules.changesPending(), edits);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
@@ -675,9 +685,9 @@ private slots:
     {
         Fixture f;
         f.goTo(6);
-        QVERIFY(!f.editor.changesPending());
+        QVERIFY(!f.rules.changesPending());
         f.list.insert();
-        QVERIFY(f.editor.changesPending());
+        QVERIFY(f.rules.changesPending());
     }
 
     void sequenceCheck_data()
@@ -690,8 +700,8 @@ private slots:
         const QStringList std5 = {"1", "2", "3", "4", "5"};
         // Row 6 has had its Thai title changed before the sequence is typed.
         QTest::newRow("6 to 2: the row's changes go")
-            << false << "2" << DocTypeEditor::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
-        QTest::newRow("6 to 5") << false << "5" << DocTypeEditor::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"}
+            << false << "2" << DocTypeRules::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
+        QTest::newRow("6 to 5") << false << "5" << DocTypeRules::standardSeqText() << QStringList{"6|หก", "7|เจ็ด"}
                                 << State::Browse;
         QTest::newRow("6 to 7: refused, kept") << false << "7" << QStringLiteral("ลำดับ 7 มีข้อมูลแล้ว")
                                                << QStringList{"7|ใหม่", "7|เจ็ด"} << State::Edit;
@@ -701,7 +711,7 @@ private slots:
         QTest::newRow("6 to 0") << false << "0" << QString() << QStringList{"0|ใหม่", "7|เจ็ด"} << State::Edit;
         QTest::newRow("6 to -3") << false << "-3" << QString() << QStringList{"-3|ใหม่", "7|เจ็ด"} << State::Edit;
         // A new row is appended after 7 with its Thai title filled.
-        QTest::newRow("new 4: dropped") << true << "4" << DocTypeEditor::standardSeqText()
+        QTest::newRow("new 4: dropped") << true << "4" << DocTypeRules::standardSeqText()
                                         << QStringList{"6|หก", "7|เจ็ด"} << State::Browse;
         QTest::newRow("new 6: refused, kept") << true << "6" << QStringLiteral("ลำดับ 6 มีข้อมูลแล้ว")
                                               << QStringList{"6|หก", "7|เจ็ด", "6|ใหม่"} << State::Insert;
@@ -723,7 +733,7 @@ private slots:
             f.goTo(6);
         }
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("ใหม่"));
-        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
+        QSignalSpy selected(&f.rules, &DocTypeRules::columnSelected);
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, typed); }), message);
         QStringList got;
         for (const QString &row : f.shown().mid(5))
@@ -734,7 +744,7 @@ private slots:
             QCOMPARE(selected.size(), 0);
         } else {
             QCOMPARE(selected.size(), 1);
-            QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColSeq), true}));
+            QCOMPARE(selected.first(), (QVariantList{int(DocTypeRules::ColSeq), true}));
         }
     }
 
@@ -747,18 +757,18 @@ private slots:
         QTest::addColumn<int>("column");
         const QString th = QStringLiteral("ไทย");
         QTest::newRow("all filled") << th << "English" << "P" << QString() << -1;
-        QTest::newRow("both titles empty: Thai first") << "" << "" << "P" << DocTypeEditor::needTitleThText() << 1;
-        QTest::newRow("Thai of spaces") << "   " << "English" << "P" << DocTypeEditor::needTitleThText() << 1;
-        QTest::newRow("Thai of control characters") << "\t\r\n" << "English" << "P" << DocTypeEditor::needTitleThText() << 1;
-        QTest::newRow("English of spaces") << th << "  " << "P" << DocTypeEditor::needTitleEnText() << 2;
-        QTest::newRow("prefix empty") << th << "English" << "" << DocTypeEditor::needPrefixText() << 3;
-        QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeEditor::needPrefixText() << 3;
+        QTest::newRow("both titles empty: Thai first") << "" << "" << "P" << DocTypeRules::needTitleThText() << 1;
+        QTest::newRow("Thai of spaces") << "   " << "English" << "P" << DocTypeRules::needTitleThText() << 1;
+        QTest::newRow("Thai of control characters") << "\t\r\n" << "English" << "P" << DocTypeRules::needTitleThText() << 1;
+        QTest::newRow("English of spaces") << th << "  " << "P" << DocTypeRules::needTitleEnText() << 2;
+        QTest::newRow("prefix empty") << th << "English" << "" << DocTypeRules::needPrefixText() << 3;
+        QTest::newRow("prefix of a space") << th << "English" << " " << DocTypeRules::needPrefixText() << 3;
         QTest::newRow("texts with blanks around") << " ก " << " E " << " P " << QString() << -1;
         const QString nul = QString(QChar(u'\0'));
-        QTest::newRow("Thai with a NUL") << th + nul << "English" << "P" << DocTypeEditor::nulInTitleThText() << 1;
-        QTest::newRow("English ending in a NUL") << th << "E" + nul << "P" << DocTypeEditor::nulInTitleEnText() << 2;
+        QTest::newRow("Thai with a NUL") << th + nul << "English" << "P" << DocTypeRules::nulInTitleThText() << 1;
+        QTest::newRow("English ending in a NUL") << th << "E" + nul << "P" << DocTypeRules::nulInTitleEnText() << 2;
         // The prefix leads the names of the published files: <prefix>_...
-        const QString leadsNoFile = DocTypeEditor::prefixCharactersText();
+        const QString leadsNoFile = DocTypeRules::prefixCharactersText();
         QTest::newRow("prefix a/b") << th << "English" << "a/b" << leadsNoFile << 3;
         QTest::newRow("prefix a\\b") << th << "English" << "a\\b" << leadsNoFile << 3;
         QTest::newRow("prefix ../x") << th << "English" << "../x" << leadsNoFile << 3;
@@ -782,7 +792,7 @@ private slots:
         QFETCH(int, column);
         Fixture f;
         f.appendRow(8, th, en, prefix);
-        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
+        QSignalSpy selected(&f.rules, &DocTypeRules::columnSelected);
         QCOMPARE(outcome([&] { f.list.post(); }), message);
         if (message.isEmpty()) {
             QCOMPARE(f.list.state(), State::Browse);
@@ -799,14 +809,14 @@ private slots:
     {
         Fixture f;
         f.appendRow(QVariant());
-        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(7));
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeRules::takenText(7));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeRules::takenText(7));
         QCOMPARE(f.list.state(), State::Insert);
         f.list.setValue(DS::VTD_SEQ, 8);
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         // And the posted 8 is taken for the next one.
         f.appendRow(QVariant());
-        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 8); }), DocTypeEditor::takenText(8));
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 8); }), DocTypeRules::takenText(8));
     }
 
     void aRenumberedRowFreesItsOldNumber()
@@ -815,14 +825,14 @@ private slots:
         f.goTo(7);
         f.list.setValue(DS::VTD_SEQ, 9);
         f.list.post();
-        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 6, 9}));
+        QCOMPARE(f.rules.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 6, 9}));
         f.goTo(6);
         QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), QString());
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
-        QCOMPARE(f.editor.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 7, 9}));
+        QCOMPARE(f.rules.takenSequences(), (QList<int>{1, 2, 3, 4, 5, 7, 9}));
         // And 9 still belongs to the row that took it.
         f.goTo(7);
-        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 9); }), DocTypeEditor::takenText(9));
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 9); }), DocTypeRules::takenText(9));
     }
 
     void aRefusedPostDoesNotTakeItsNumber()
@@ -831,7 +841,7 @@ private slots:
         f.goTo(6);
         f.list.setValue(DS::VTD_SEQ, 9);
         f.list.setValue(DS::VTD_DESC_TH, QString());
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::needTitleThText());
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeRules::needTitleThText());
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หก"));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(9));
@@ -847,19 +857,19 @@ private slots:
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Seven again"));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         // Moving one of them onto another's number is still refused.
-        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 6); }), DocTypeEditor::takenText(6));
-        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeEditor::takenText(6));
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 6); }), DocTypeRules::takenText(6));
+        QCOMPARE(outcome([&] { f.list.post(); }), DocTypeRules::takenText(6));
     }
 
     void beforeStartUpEndsRowsArePostedUnchecked()
     {
         Fixture f;
-        f.editor.suspendRules();
+        f.rules.suspendRules();
         f.appendRow(QVariant(), QString(), QString(), QString());
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         // The sequence check runs all the same when the value is written.
         f.appendRow(QVariant(), QString(), QString(), QString());
-        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeEditor::takenText(7));
+        QCOMPARE(outcome([&] { f.list.setValue(DS::VTD_SEQ, 7); }), DocTypeRules::takenText(7));
         QCOMPARE(outcome([&] { f.list.post(); }), QString());
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
     }
@@ -889,23 +899,23 @@ private slots:
         QFETCH(int, proposed);
         Fixture f(setup);
         const int before = f.list.recordCount();
-        QSignalSpy selected(&f.editor, &DocTypeEditor::columnSelected);
-        f.editor.addDocType();
+        QSignalSpy selected(&f.rules, &DocTypeRules::columnSelected);
+        f.rules.addDocType();
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.recordCount(), before + 1);
         QCOMPARE(f.list.currentRow(), before);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(proposed));
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(selected.first(), (QVariantList{int(DocTypeEditor::ColDescTh), true}));
-        QVERIFY(f.editor.changesPending());
+        QCOMPARE(selected.first(), (QVariantList{int(DocTypeRules::ColDescTh), true}));
+        QVERIFY(f.rules.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
     void addWhileANewRowLacksItsTitleStopsThere()
     {
         Fixture f;
-        f.editor.addDocType();
-        QCOMPARE(outcome([&] { f.editor.addDocType(); }), DocTypeEditor::needTitleThText());
+        f.rules.addDocType();
+        QCOMPARE(outcome([&] { f.rules.addDocType(); }), DocTypeRules::needTitleThText());
         QCOMPARE(f.list.recordCount(), 8);
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(8));
@@ -915,11 +925,11 @@ private slots:
     {
         Fixture f;
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.saveDocTypes();
-        QVERIFY(!f.editor.changesPending());
+        f.rules.saveDocTypes();
+        QVERIFY(!f.rules.changesPending());
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::nothingToSaveText());
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeRules::nothingToSaveText());
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeRules::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconInformation | mb::Ok);
     }
 
@@ -931,10 +941,10 @@ private slots:
         f.list.post();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("Eight"), QStringLiteral("EIGHT"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.saveDocTypes();
+        f.rules.saveDocTypes();
         QCOMPARE(f.list.state(), State::Browse);
-        QVERIFY(!f.editor.changesPending());
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::savedText()});
+        QVERIFY(!f.rules.changesPending());
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::savedText()});
         QCOMPARE(f.stored(), standardRows() + QStringList({QStringLiteral("6|หก|Six|SIX"),
                                                           QStringLiteral("8|แปด|Eight|EIGHT"),
                                                           QStringLiteral("12|เจ็ด|Seven|SEVEN")}));
@@ -944,8 +954,8 @@ private slots:
     {
         QTest::addColumn<QString>("prefix"); // null: never typed
         QTest::addColumn<QString>("message");
-        QTest::newRow("no prefix") << QString() << DocTypeEditor::needPrefixText();
-        QTest::newRow("a prefix out of its folder") << "../x" << DocTypeEditor::prefixCharactersText();
+        QTest::newRow("no prefix") << QString() << DocTypeRules::needPrefixText();
+        QTest::newRow("a prefix out of its folder") << "../x" << DocTypeRules::prefixCharactersText();
     }
     void saveWithANewRowWithoutAUsablePrefixAppliesNothing()
     {
@@ -954,16 +964,16 @@ private slots:
         Fixture f;
         f.goTo(6);
         f.list.remove();
-        f.editor.addDocType();
+        f.rules.addDocType();
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("แปด"));
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Eight"));
         if (!prefix.isNull())
             f.list.setValue(DS::VTD_TITLENAME, prefix);
         const QStringList before = f.stored();
-        QCOMPARE(outcome([&] { f.editor.saveDocTypes(); }), message);
+        QCOMPARE(outcome([&] { f.rules.saveDocTypes(); }), message);
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(f.editor.changesPending());
+        QVERIFY(f.rules.changesPending());
         QCOMPARE(f.list.state(), State::Insert);
         QCOMPARE(f.list.changeCount(), 1);
     }
@@ -977,10 +987,10 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.post();
         f.appendRow(8, QStringLiteral("แปด"), QStringLiteral("BAD"));
-        const QString error = outcome([&] { f.editor.saveDocTypes(); });
+        const QString error = outcome([&] { f.rules.saveDocTypes(); });
         QVERIFY2(error.contains(QStringLiteral("CK_EN")), qPrintable(error));
         QCOMPARE(f.stored(), before);
-        QVERIFY(f.editor.changesPending());
+        QVERIFY(f.rules.changesPending());
         QCOMPARE(f.list.changeCount(), 2);
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
@@ -998,13 +1008,13 @@ private slots:
         Fixture f;
         f.goTo(seq);
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.deleteDocType();
+        f.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 1);
-        QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::standardRowText());
-        QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::captionText());
+        QCOMPARE(f.dialogs.shown[0].text, DocTypeRules::standardRowText());
+        QCOMPARE(f.dialogs.shown[0].caption, DocTypeRules::captionText());
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::Ok);
         QCOMPARE(f.list.recordCount(), 7);
-        QVERIFY(!f.editor.changesPending());
+        QVERIFY(!f.rules.changesPending());
         // Nor can the list itself be told to.
         QCOMPARE(outcome([&] { f.list.remove(); }), kAbort);
         QCOMPARE(f.list.recordCount(), 7);
@@ -1013,9 +1023,9 @@ private slots:
     void deleteOnAnEmptyListDoesNothing()
     {
         Fixture f({QStringLiteral("delete from VLMCTYPEDOC")});
-        f.editor.deleteDocType();
+        f.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
-        QVERIFY(!f.editor.changesPending());
+        QVERIFY(!f.rules.changesPending());
     }
 
     void deleteOfAPendingNewRowAsksWithoutScanning_data()
@@ -1036,13 +1046,13 @@ private slots:
         f.list.append(); // pending and untouched, without a prefix
         f.list.setValue(DS::VTD_TITLENAME, QStringLiteral("PFX"));
         f.dialogs.answers.enqueue(answer);
-        f.editor.deleteDocType();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
+        f.deleteDocType();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askDeleteText()});
         QCOMPARE(f.dialogs.shown[0].flags, mb::IconWarning | mb::YesNo);
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.list.recordCount(), yes ? 8 : 9);
         QCOMPARE(f.list.state(), yes ? State::Browse : State::Insert);
-        QVERIFY(f.editor.changesPending()); // the new row, kept or dropped
+        QVERIFY(f.rules.changesPending()); // the new row, kept or dropped
         if (yes)
             QCOMPARE(f.list.currentRow(), 7);
     }
@@ -1053,11 +1063,11 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         const QString found = QStringLiteral("พบข้อมูลอื่น ๆ ที่ยังอ้างอิงรายการนี้ ต้องการลบรายการนี้หรือไม่");
-        QTest::newRow("unused, Yes") << QString() << answer::Yes << DocTypeEditor::askDeleteText();
-        QTest::newRow("unused, No") << QString() << answer::No << DocTypeEditor::askDeleteText();
+        QTest::newRow("unused, Yes") << QString() << answer::Yes << DocTypeRules::askDeleteText();
+        QTest::newRow("unused, No") << QString() << answer::No << DocTypeRules::askDeleteText();
         QTest::newRow("in use, Yes") << "A/B/C/2566_six_01.PDF" << answer::Yes << found;
         QTest::newRow("in use, No") << "A/B/C/2566_six_01.PDF" << answer::No << found;
-        QTest::newRow("too shallow to count") << "A/B/2566_six_01.pdf" << answer::No << DocTypeEditor::askDeleteText();
+        QTest::newRow("too shallow to count") << "A/B/2566_six_01.pdf" << answer::No << DocTypeRules::askDeleteText();
     }
 
     void deleteOfAStoredRowAsksAfterTheScan()
@@ -1070,18 +1080,18 @@ private slots:
             f.dir.writeFile(f.dir.programDir() + QStringLiteral("wwwroot/") + pdf, "%PDF");
         f.goTo(6);
         f.dialogs.answers.enqueue(answer);
-        f.editor.deleteDocType();
+        f.deleteDocType();
         QCOMPARE(f.dialogs.texts(), QStringList{question});
         const bool yes = answer == answer::Yes;
         QCOMPARE(f.rowOf(6) >= 0, !yes);
         QCOMPARE(f.list.changeCount(), yes ? 1 : 0);
-        QCOMPARE(f.editor.changesPending(), yes);
+        QCOMPARE(f.rules.changesPending(), yes);
         if (yes) {
             // The cursor ends on the last row after the pause, and 6 is free again.
-            QSignalSpy ended(&f.editor, &DocTypeEditor::deletePauseEnded);
+            QSignalSpy ended(&f.rules, &DocTypeRules::deletePauseEnded);
             QVERIFY(ended.wait(5000));
             QCOMPARE(f.list.value(DS::VTD_SEQ), QVariant(7));
-            QVERIFY(!f.editor.sequenceTaken(6));
+            QVERIFY(!f.rules.sequenceTaken(6));
             QCOMPARE(f.stored().size(), 7); // not before a save
         }
     }
@@ -1092,8 +1102,8 @@ private slots:
         f.appendRow(8);
         f.list.post();
         f.dialogs.answers.enqueue(answer::Yes);
-        f.editor.deleteDocType();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askDeleteText()});
+        f.deleteDocType();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askDeleteText()});
         QCOMPARE(f.list.recordCount(), 7);
         QCOMPARE(f.list.changeCount(), 0);
     }
@@ -1102,10 +1112,10 @@ private slots:
     {
         Fixture f({insertSql(QStringLiteral("6"), QStringLiteral("หก"), QStringLiteral("Six"), QStringLiteral("  "))});
         f.goTo(6);
-        f.editor.deleteDocType();
+        f.deleteDocType();
         QCOMPARE(f.dialogs.shown.size(), 0);
         QCOMPARE(f.list.recordCount(), 6);
-        QVERIFY(!f.editor.changesPending());
+        QVERIFY(!f.rules.changesPending());
     }
 
     void closeQuestion_data()
@@ -1137,14 +1147,14 @@ private slots:
         }
         QFETCH(bool, closes);
         bool closed = false;
-        QCOMPARE(outcome([&] { closed = f.editor.closeQuery(); }), QString());
+        QCOMPARE(outcome([&] { closed = f.rules.closeQuery(); }), QString());
         QCOMPARE(closed, closes);
         if (!closes)
-            QVERIFY(f.editor.changesPending());
+            QVERIFY(f.rules.changesPending());
         QCOMPARE(f.dialogs.shown.size(), asked ? 1 : 0);
         if (asked) {
-            QCOMPARE(f.dialogs.shown[0].text, DocTypeEditor::askSaveText());
-            QCOMPARE(f.dialogs.shown[0].caption, DocTypeEditor::closeCaptionText());
+            QCOMPARE(f.dialogs.shown[0].text, DocTypeRules::askSaveText());
+            QCOMPARE(f.dialogs.shown[0].caption, DocTypeRules::closeCaptionText());
             QCOMPARE(f.dialogs.shown[0].flags, mb::IconQuestion | mb::SaveDontSaveCancel);
         }
         QStringList expected = before;
@@ -1160,8 +1170,8 @@ private slots:
         f.list.edit();
         f.list.cancel();
         f.dialogs.answers.enqueue(answer::Cancel);
-        f.editor.closeQuery();
-        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeEditor::askSaveText()});
+        f.rules.closeQuery();
+        QCOMPARE(f.dialogs.texts(), QStringList{DocTypeRules::askSaveText()});
     }
 
     void closeSaveRefusedKeepsEverything()
@@ -1174,11 +1184,11 @@ private slots:
         f.list.setValue(DS::VTD_DESC_TH, QStringLiteral("หกใหม่"));
         f.list.setValue(DS::VTD_DESC_EN, QString());
         f.dialogs.answers.enqueue(answer::Save);
-        QCOMPARE(outcome([&] { f.editor.closeQuery(); }), DocTypeEditor::needTitleEnText());
+        QCOMPARE(outcome([&] { f.rules.closeQuery(); }), DocTypeRules::needTitleEnText());
         QCOMPARE(f.stored(), before);
         QCOMPARE(f.list.state(), State::Edit);
         QCOMPARE(f.list.changeCount(), 1);
-        QVERIFY(f.editor.changesPending());
+        QVERIFY(f.rules.changesPending());
     }
 
     void saveThenCloseAsksNothing()
@@ -1187,9 +1197,9 @@ private slots:
         f.goTo(6);
         f.list.setValue(DS::VTD_DESC_EN, QStringLiteral("Six changed"));
         f.dialogs.answers.enqueue(answer::Ok);
-        f.editor.saveDocTypes();
+        f.rules.saveDocTypes();
         f.dialogs.clear();
-        f.editor.closeQuery();
+        f.rules.closeQuery();
         QCOMPARE(f.dialogs.shown.size(), 0);
     }
 
@@ -1199,11 +1209,11 @@ private slots:
         ScriptedDialogs dialogs;
         ConfigDatabase db(dir.context(), QStringLiteral("tst_doctype_closed"));
         DocTypeDataset list(db.connection());
-        DocTypeEditor editor(list, dir.context(), dialogs);
-        QVERIFY(outcome([&] { editor.walkToLastRowAtShow(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
-        QVERIFY(outcome([&] { editor.addDocType(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
+        DocTypeRules rules(list, dialogs);
+        QVERIFY(outcome([&] { rules.walkToLastRowAtShow(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
+        QVERIFY(outcome([&] { rules.addDocType(); }).contains(QStringLiteral("ชุดข้อมูลที่ปิดอยู่")));
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocTypeEditor)
-#include "tst_doctypeeditor.moc"
+QTEST_GUILESS_MAIN(TestDocTypeRules)
+#include "tst_doctyperules.moc"

@@ -1,19 +1,20 @@
-#include "configdb/doctypewriter.h"
-#include "configdb/doctypeeditor.h"
+#include "configdb/doctypetable.h"
+#include "configdb/doctyperules.h"
 #include "configdb/saveconflict.h"
 #include "core/errors.h"
 #include <QCoreApplication>
 #include <QSqlError>
+#include <QSqlRecord>
 
 namespace velmic {
 
 namespace {
 
 struct Text {
-    Q_DECLARE_TR_FUNCTIONS(DocTypeWriter)
+    Q_DECLARE_TR_FUNCTIONS(DocTypeTable)
 };
 
-using DS = DocTypeDataset;
+using DS = DocTypeTable;
 constexpr int kFirstField = DS::VTD_SEQ, kLastField = DS::VTD_TITLENAME;
 
 QVariant bound(int field, const QVariant &v)
@@ -25,9 +26,99 @@ QVariant bound(int field, const QVariant &v)
                                                         : QVariant(QMetaType::fromType<QString>());
 }
 
+const char *const kFieldNames[DocTypeTable::FieldCount] = {"VTD_KEY", "VTD_SEQ", "VTD_DESC_TH", "VTD_DESC_EN",
+                                                          "VTD_TITLENAME"};
+
+// The indexes that keep sequences and prefixes unique, as the setup script
+// of a server creates them too. Prefixes lead the published files' names,
+// which the service may compare without letter case.
+const std::array<std::pair<const char *, const char *>, 2> kUniqueIndexes = {{
+    {"VLMCTYPEDOC_SEQ_UNIQUE", "create unique index VLMCTYPEDOC_SEQ_UNIQUE on VLMCTYPEDOC (VTD_SEQ)"},
+    {"VLMCTYPEDOC_PREFIX_UNIQUE",
+     "create unique index VLMCTYPEDOC_PREFIX_UNIQUE on VLMCTYPEDOC computed by (upper(VTD_TITLENAME))"},
+}};
+
 } // namespace
 
-QString DocTypeWriter::fieldCaption(int field)
+QString DocTypeTable::fieldName(int field)
+{
+    return QString::fromLatin1(kFieldNames[field]);
+}
+
+int DocTypeTable::fieldSize(int field)
+{
+    switch (field) {
+    case VTD_DESC_TH:
+    case VTD_DESC_EN:
+        return 50;
+    case VTD_TITLENAME:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
+const std::array<std::pair<const char *, const char *>, 2> &DocTypeTable::uniqueIndexes() { return kUniqueIndexes; }
+
+QList<DocTypeTable::Values> DocTypeTable::readAll()
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    // Every column, found by name: a table made by an older script may hold
+    // them in another order.
+    if (!q.exec(QStringLiteral("select * from VLMCTYPEDOC order by VTD_SEQ, VTD_KEY")))
+        throwSqlError(q.lastError());
+    std::array<int, FieldCount> col{};
+    for (int f = 0; f < FieldCount; ++f) {
+        col[f] = q.record().indexOf(fieldName(f));
+        if (col[f] < 0)
+            throw Error(Text::tr("VLMCTYPEDOC: ไม่พบฟิลด์ '%1'").arg(fieldName(f)));
+    }
+    QList<Values> rows;
+    while (q.next()) {
+        Values r;
+        for (int f = 0; f < FieldCount; ++f) {
+            const QVariant v = q.value(col[f]);
+            if (v.isNull())
+                r[f] = QVariant();
+            else if (f == VTD_KEY || f == VTD_SEQ)
+                r[f] = v.toInt();
+            else
+                r[f] = v.toString();
+        }
+        rows.append(r);
+    }
+    return rows;
+}
+
+bool DocTypeTable::isEmpty()
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("select first 1 VTD_KEY from VLMCTYPEDOC")))
+        throwSqlError(q.lastError());
+    return !q.next();
+}
+
+QStringList DocTypeTable::duplicates()
+{
+    QStringList found;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select VTD_SEQ, count(*) from VLMCTYPEDOC where VTD_SEQ is not null "
+                               "group by VTD_SEQ having count(*) > 1 order by VTD_SEQ")))
+        throwSqlError(q.lastError());
+    while (q.next())
+        found << Text::tr("ลำดับ %1 มีประเภทเอกสาร %2 แถว").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+    if (!q.exec(QStringLiteral("select min(VTD_TITLENAME), list(coalesce(VTD_SEQ, '-'), ', ') from VLMCTYPEDOC "
+                               "where VTD_TITLENAME is not null group by upper(VTD_TITLENAME) "
+                               "having count(*) > 1 order by 1")))
+        throwSqlError(q.lastError());
+    while (q.next())
+        found << Text::tr("อักษรนำหน้า \"%1\" ใช้ในประเภทเอกสารลำดับ %2").arg(q.value(0).toString(), q.value(1).toString());
+    return found;
+}
+
+QString DocTypeTable::fieldCaption(int field)
 {
     switch (field) {
     case DS::VTD_SEQ:
@@ -39,11 +130,11 @@ QString DocTypeWriter::fieldCaption(int field)
     case DS::VTD_TITLENAME:
         return Text::tr("อักษรนำหน้าเอกสาร");
     default:
-        return DS::fieldName(field);
+        return DocTypeTable::fieldName(field);
     }
 }
 
-QSqlQuery &DocTypeWriter::prepared(std::optional<QSqlQuery> &slot, const QString &sql)
+QSqlQuery &DocTypeTable::prepared(std::optional<QSqlQuery> &slot, const QString &sql)
 {
     if (!slot) {
         slot.emplace(m_db);
@@ -53,7 +144,7 @@ QSqlQuery &DocTypeWriter::prepared(std::optional<QSqlQuery> &slot, const QString
     return *slot;
 }
 
-void DocTypeWriter::refuseStatement(const QSqlError &e, const Values &row)
+void DocTypeTable::refuseStatement(const QSqlError &e, const Values &row)
 {
     const QString name = docTypeRowName(row[DS::VTD_SEQ]);
     if (isWriteConflict(e))
@@ -71,8 +162,8 @@ void DocTypeWriter::refuseStatement(const QSqlError &e, const Values &row)
     if (find.exec() && find.next()) {
         const bool seqTaken = sameStoredValue(find.value(0), row[DS::VTD_SEQ]);
         find.finish();
-        throw SaveConflict(seqTaken ? DocTypeEditor::takenText(row[DS::VTD_SEQ].toInt())
-                                    : DocTypeEditor::prefixTakenText(row[DS::VTD_TITLENAME].toString()));
+        throw SaveConflict(seqTaken ? DocTypeRules::takenText(row[DS::VTD_SEQ].toInt())
+                                    : DocTypeRules::prefixTakenText(row[DS::VTD_TITLENAME].toString()));
     }
     find.finish();
     throw SaveConflict(Text::tr("%1: ผู้ดูแลระบบคนอื่นหรือโปรแกรมอื่นเพิ่งใช้ลำดับ %2 หรืออักษรนำหน้า \"%3\" "
@@ -80,7 +171,7 @@ void DocTypeWriter::refuseStatement(const QSqlError &e, const Values &row)
                            .arg(name, row[DS::VTD_SEQ].toString(), row[DS::VTD_TITLENAME].toString()));
 }
 
-void DocTypeWriter::refuseChanged(const Values &asRead)
+void DocTypeTable::refuseChanged(const Values &asRead)
 {
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select VTD_SEQ, VTD_DESC_TH, VTD_DESC_EN, VTD_TITLENAME from VLMCTYPEDOC where VTD_KEY = ?"));
@@ -96,7 +187,7 @@ void DocTypeWriter::refuseChanged(const Values &asRead)
     throw SaveConflict(lockConflictText(name, QString()));
 }
 
-int DocTypeWriter::insert(const Values &row)
+int DocTypeTable::insert(const Values &row)
 {
     // Each statement is finished before the commit: the driver keeps an open
     // INSERT ... RETURNING outside the transaction's reach.
@@ -113,7 +204,7 @@ int DocTypeWriter::insert(const Values &row)
     return key;
 }
 
-bool DocTypeWriter::update(const Values &asRead, const Values &after)
+bool DocTypeTable::update(const Values &asRead, const Values &after)
 {
     unsigned changed = 0;
     for (int f = kFirstField; f <= kLastField; ++f)
@@ -126,8 +217,8 @@ bool DocTypeWriter::update(const Values &asRead, const Values &after)
         QStringList sets, checks;
         for (int f = kFirstField; f <= kLastField; ++f)
             if (changed & (1u << f)) {
-                sets << DS::fieldName(f) + QStringLiteral(" = ?");
-                checks << DS::fieldName(f) + QStringLiteral(" is not distinct from ?");
+                sets << DocTypeTable::fieldName(f) + QStringLiteral(" = ?");
+                checks << DocTypeTable::fieldName(f) + QStringLiteral(" is not distinct from ?");
             }
         prepared(slot, QStringLiteral("update VLMCTYPEDOC set %1 where VTD_KEY = ? and %2")
                            .arg(sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" and "))));
@@ -149,7 +240,7 @@ bool DocTypeWriter::update(const Values &asRead, const Values &after)
     return true;
 }
 
-void DocTypeWriter::remove(const Values &asRead)
+void DocTypeTable::remove(const Values &asRead)
 {
     QSqlQuery &q = prepared(m_delete, QStringLiteral("delete from VLMCTYPEDOC where VTD_KEY = ? and VTD_SEQ is not "
                                                      "distinct from ? and VTD_DESC_TH is not distinct from ? and "

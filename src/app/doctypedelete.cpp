@@ -1,4 +1,4 @@
-#include "configdb/doctypedelete.h"
+#include "app/doctypedelete.h"
 #include "core/text.h"
 #include <QCoreApplication>
 #include <QDir>
