@@ -1,5 +1,7 @@
 // Times the reference scan over a large document tree against find(1) over
-// the same tree, in the same run, then the scan over a small tree whose
+// the same tree, in the same run; the parallel walk against one thread over
+// the million-file tree, with the cache warm and (as root) cold; then the scan
+// over a small tree whose
 // wwwroot holds many links to "." (each a way back to wwwroot). The trees are
 // built once under the temporary folder and reused by later runs; pass
 // another folder as the first argument to put them elsewhere.
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -182,6 +185,59 @@ bool compareWithFind(const QString &wwwroot, int level1)
     return true;
 }
 
+// Drops the page, dentry and inode caches, so that the next walk reads the
+// disk; false when this process may not (it takes root).
+bool dropCaches()
+{
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
+double timedScan(const QString &wwwroot, int threads)
+{
+    velmic::DocumentScan scan(wwwroot, QStringLiteral("NO-SUCH-PREFIX"));
+    scan.setThreads(threads);
+    QElapsedTimer timer;
+    timer.start();
+    if (scan.run() != velmic::DocumentScan::Result::NotFound) {
+        std::fprintf(stderr, "the scan did not end without a hit\n");
+        std::exit(1);
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The walk on the machine's threads against one thread, turns alternating;
+// warm (a first round only warms the cache) and, where caches may be dropped,
+// cold.
+void compareThreads(const QString &wwwroot)
+{
+    const int threads = velmic::DocumentScan::defaultThreads();
+    std::vector<double> one, many;
+    for (int i = 0; i < kRepetitions + 1; ++i) {
+        const double a = timedScan(wwwroot, 1), b = timedScan(wwwroot, threads);
+        if (i > 0) {
+            one.push_back(a);
+            many.push_back(b);
+        }
+    }
+    std::printf("warm, median of %d: one thread %.1f ms, %d threads %.1f ms, ratio %.2f\n", kRepetitions,
+                median(one), threads, median(many), median(many) / median(one));
+    one.clear();
+    many.clear();
+    for (int i = 0; i < 3; ++i) {
+        if (!dropCaches()) {
+            std::printf("cold: not measured (dropping the caches takes root)\n");
+            return;
+        }
+        one.push_back(timedScan(wwwroot, 1));
+        dropCaches();
+        many.push_back(timedScan(wwwroot, threads));
+    }
+    std::printf("cold, median of 3: one thread %.1f ms, %d threads %.1f ms, ratio %.2f\n", median(one), threads,
+                median(many), median(many) / median(one));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,6 +248,8 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     if (!compareWithFind(base + QStringLiteral("/wwwroot"), 20) || !compareWithFind(base + QStringLiteral("/million/wwwroot"), 200))
         return 1;
+
+    compareThreads(base + QStringLiteral("/million/wwwroot"));
 
     const QString linkRoot = base + QStringLiteral("/links/wwwroot");
     if (!buildLinkTree(linkRoot)) {

@@ -1,7 +1,7 @@
 #include "util/documentscan.h"
 #include "app/doctypedelete.h"
 #include "support/scripteddialogs.h"
-#include "util/folderreader_posix.h"
+#include "util/folderreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -393,11 +393,15 @@ void TestDocumentScan::linksNeitherLoopNorRepeat()
     build(base, entries);
     const QString wwwroot = base + QStringLiteral("www");
 
-    DocumentScan scan(wwwroot, QStringLiteral("pnd91"));
-    QCOMPARE(scan.run(), found ? DocumentScan::Result::Found : DocumentScan::Result::NotFound);
-    QCOMPARE(scan.unreadableFolders(), QStringList());
-    if (walked >= 0)
-        QCOMPARE(scan.foldersWalked(), walked);
+    // One thread or several: the same outcome.
+    for (int threads : {1, 4}) {
+        DocumentScan scan(wwwroot, QStringLiteral("pnd91"));
+        scan.setThreads(threads);
+        QCOMPARE(scan.run(), found ? DocumentScan::Result::Found : DocumentScan::Result::NotFound);
+        QCOMPARE(scan.unreadableFolders(), QStringList());
+        if (walked >= 0)
+            QCOMPARE(scan.foldersWalked(), walked);
+    }
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(answer::No);
@@ -508,13 +512,17 @@ void TestDocumentScan::progressCountsFolders()
     build(wwwroot, {QStringLiteral("A/B/C/x.pdf"), QStringLiteral("A/B/D/y.pdf"), QStringLiteral("E/F/G/"),
                     QStringLiteral("E/H/")});
 
-    QList<int> told;
-    DocumentScan scan(wwwroot, QStringLiteral("PND91"));
-    scan.setProgress([&](int walked) { told << walked; });
-    QCOMPARE(scan.run(), DocumentScan::Result::NotFound);
-    // wwwroot, A, B, C, D, E, F, G, H
-    QCOMPARE(scan.foldersWalked(), 9);
-    QCOMPARE(told, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Several threads report one at a time, counting up.
+    for (int threads : {1, 4}) {
+        QList<int> told;
+        DocumentScan scan(wwwroot, QStringLiteral("PND91"));
+        scan.setThreads(threads);
+        scan.setProgress([&](int walked) { told << walked; });
+        QCOMPARE(scan.run(), DocumentScan::Result::NotFound);
+        // wwwroot, A, B, C, D, E, F, G, H
+        QCOMPARE(scan.foldersWalked(), 9);
+        QCOMPARE(told, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
 }
 
 void TestDocumentScan::cancelFromTheProgress()

@@ -1,11 +1,12 @@
 #include "core/changerecord.h"
-#include "core/changerecord_platform.h"
 
 #include <QUuid>
 
 #include <optional>
 
 namespace velmic {
+
+using changerecord_detail::LogRecord;
 
 namespace {
 
@@ -160,7 +161,7 @@ void record(const QList<Change> &changes, const QString &origin)
 {
     if (changes.isEmpty())
         return;
-    const QString why = sendToLog(recordsOf(changes, origin));
+    const QString why = changerecord_detail::sendToLog(recordsOf(changes, origin));
     if (!why.isEmpty() && g_recordLost)
         g_recordLost(why);
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace velmic {
 
@@ -93,5 +95,23 @@ private:
     HeldChanges *m_outer;
     QString m_origin;
 };
+
+// What recording a change needs of the platform: each platform's is in
+// changerecord_posix.cpp or changerecord_win.cpp.
+namespace changerecord_detail {
+
+struct LogRecord {
+    QByteArray message; // the line as syslog shows it, UTF-8
+    // What the journal keeps as fields of their own, beside the message.
+    QList<std::pair<QByteArray, QByteArray>> fields;
+};
+
+// Sends the records to the system log, in order, as records of
+// "configvelmic": to the journal where it runs, else to syslog. Waits for a
+// log that has stopped reading a quarter of a second at most for all of
+// them. Returns why when some went nowhere, empty when all went in.
+QString sendToLog(const QList<LogRecord> &records);
+
+} // namespace changerecord_detail
 
 } // namespace velmic

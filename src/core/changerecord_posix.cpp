@@ -1,6 +1,5 @@
 // The account names and the system log of POSIX systems.
 #include "core/changerecord.h"
-#include "core/changerecord_platform.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +16,8 @@
 #include <unistd.h>
 
 namespace velmic {
+
+using changerecord_detail::LogRecord;
 
 namespace {
 
@@ -145,7 +146,7 @@ QString accountName(uint id)
     return QStringLiteral("uid %1").arg(id);
 }
 
-QString sendToLog(const QList<LogRecord> &records)
+QString changerecord_detail::sendToLog(const QList<LogRecord> &records)
 {
     const LogSockets sockets = logSockets();
     const QDeadlineTimer patience(kSendPatienceMs);

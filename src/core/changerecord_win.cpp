@@ -1,11 +1,12 @@
 // Windows: the account from the environment; no system log is written yet,
 // which the record says rather than dropping it unsaid.
 #include "core/changerecord.h"
-#include "core/changerecord_platform.h"
 
 #include <QCoreApplication>
 
 namespace velmic {
+
+using changerecord_detail::LogRecord;
 
 namespace {
 
@@ -15,7 +16,7 @@ struct Text {
 
 } // namespace
 
-QString sendToLog(const QList<LogRecord> &)
+QString changerecord_detail::sendToLog(const QList<LogRecord> &)
 {
     return Text::tr("โปรแกรมรุ่นนี้ยังไม่เขียนบันทึกของระบบบน Windows");
 }

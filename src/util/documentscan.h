@@ -28,16 +28,23 @@ namespace velmic {
 // not taken for "no documents": it is listed in unreadableFolders(), and the
 // walk goes on with the others.
 //
+// The walk shares its folders among as many threads as the machine has cores
+// (at most four): on a large store most of the time is the file system's
+// answers, which come in parallel. Its outcome does not depend on that:
+// unreadable folders are listed in the order one walk would meet them.
+//
 // run() may go on another thread than the one that made the scan: cancel()
-// may then be called from any thread, and the progress callback, if any, is
-// called on the scanning thread after each folder is entered with the count
-// so far (keep it cheap).
+// may then be called from any thread. The progress callback, if any, is
+// called after each folder is entered with the count so far, from whichever
+// thread of the walk entered it, one call at a time and in increasing counts
+// (keep it cheap: the walk's other threads wait meanwhile).
 class DocumentScan {
 public:
     enum class Result { Found, NotFound, Cancelled };
     using Progress = std::function<void(int foldersWalked)>;
 
     DocumentScan(const QString &wwwrootDir, const QString &prefix);
+    ~DocumentScan();
     DocumentScan(const DocumentScan &) = delete;
     DocumentScan &operator=(const DocumentScan &) = delete;
 
@@ -54,17 +61,14 @@ public:
     int foldersWalked() const { return m_walked; }
     const QStringList &unreadableFolders() const { return m_unreadable; }
 
-private:
-    class WalkState;
-    class Walker;
-    friend class WalkState;
-    friend class Walker;
+    // Threads the walk uses: the cores, at most four; setThreads() for
+    // measurements.
+    static int defaultThreads();
+    void setThreads(int threads) { m_threads = threads < 1 ? 1 : threads; }
 
-    // The platform's walk (documentscan_posix.cpp, documentscan_win.cpp).
-    Result walk();
-    // wwwroot as the walk starts from it; an empty one means the root folder
-    // where there is one.
-    static QString rootFolder(const QString &wwwrootDir);
+private:
+    class Walk;
+    friend class Walk;
 
     QString m_root; // wwwroot, ending in a separator
     QString m_prefix;
@@ -73,6 +77,7 @@ private:
     Result m_result = Result::NotFound;
     int m_walked = 0;
     QStringList m_unreadable;
+    int m_threads = defaultThreads();
 };
 
 } // namespace velmic

@@ -1,37 +1,74 @@
-#include "util/folderreader_win.h"
+#include "util/folderreader.h"
 
-#include <QFile>
+#ifndef NOMINMAX
+#  define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace velmic {
 
-FolderReader::FolderReader(const QString &searchPattern)
+struct FolderReader::State {
+    NativePath folder; // ending in a separator
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW data{};
+    bool pending = false; // data holds an entry not yet handed out
+    DWORD error = 0;      // why the search could not start
+    bool readFailed = false;
+
+    ~State()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            FindClose(handle);
+    }
+    void open(NativePath path)
+    {
+        if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+            path += L'\\';
+        folder = std::move(path);
+        handle = FindFirstFileW((folder + L'*').c_str(), &data);
+        pending = handle != INVALID_HANDLE_VALUE;
+        if (!pending)
+            error = GetLastError();
+    }
+};
+
+FolderReader::FolderReader(const QString &folder) : m_state(std::make_unique<State>())
 {
-    m_handle = FindFirstFileW(reinterpret_cast<LPCWSTR>(searchPattern.utf16()), &m_data);
-    m_pending = m_handle != INVALID_HANDLE_VALUE;
-    if (!m_pending)
-        m_error = GetLastError();
+    m_state->open(encodePath(folder));
 }
 
-FolderReader::~FolderReader()
+FolderReader::FolderReader(const NativePath &folder) : m_state(std::make_unique<State>())
 {
-    if (m_handle != INVALID_HANDLE_VALUE)
-        FindClose(m_handle);
+    m_state->open(folder);
 }
 
-bool FolderReader::isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+FolderReader::FolderReader(const FolderReader &parent, NativeName name) : m_state(std::make_unique<State>())
+{
+    if (parent.m_state->handle == INVALID_HANDLE_VALUE)
+        return;
+    m_state->open(parent.m_state->folder + NativePath(name));
+}
+
+FolderReader::~FolderReader() = default;
+
+bool FolderReader::isOpen() const { return m_state->handle != INVALID_HANDLE_VALUE; }
 
 bool FolderReader::unreadable() const
 {
-    // No match for the pattern, or no such folder, is no refusal.
-    return m_readFailed
-        || (m_handle == INVALID_HANDLE_VALUE && m_error != ERROR_FILE_NOT_FOUND && m_error != ERROR_PATH_NOT_FOUND
-            && m_error != ERROR_DIRECTORY && m_error != ERROR_INVALID_NAME);
+    const State &s = *m_state;
+    // No such folder, or no folder there, is no refusal.
+    return s.readFailed
+        || (s.handle == INVALID_HANDLE_VALUE && s.error != ERROR_FILE_NOT_FOUND && s.error != ERROR_PATH_NOT_FOUND
+            && s.error != ERROR_DIRECTORY && s.error != ERROR_INVALID_NAME);
 }
 
-bool FolderReader::identityOf(const QString &folder, FolderId &id)
+bool FolderReader::identity(FolderId &id) const
 {
-    // Opening for attributes only: no access to the contents is needed.
-    const HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(folder.utf16()), FILE_READ_ATTRIBUTES,
+    if (m_state->handle == INVALID_HANDLE_VALUE)
+        return false;
+    // A search handle tells no identity: the folder is opened for its
+    // attributes only, which needs no access to its contents.
+    const HANDLE h = CreateFileW(m_state->folder.c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -48,29 +85,40 @@ bool FolderReader::identityOf(const QString &folder, FolderId &id)
 
 bool FolderReader::next()
 {
-    if (m_handle == INVALID_HANDLE_VALUE)
+    State &s = *m_state;
+    if (s.handle == INVALID_HANDLE_VALUE)
         return false;
     for (;;) {
-        if (!m_pending && !FindNextFileW(m_handle, &m_data)) {
-            m_readFailed = GetLastError() != ERROR_NO_MORE_FILES;
+        if (!s.pending && !FindNextFileW(s.handle, &s.data)) {
+            s.readFailed = GetLastError() != ERROR_NO_MORE_FILES;
             return false;
         }
-        m_pending = false;
-        // A search still skips hidden and system entries, and the folder's
+        s.pending = false;
+        // A search still lists hidden and system entries, and the folder's
         // own "." and "..".
-        if (m_data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        if (s.data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
             continue;
-        const QString n = name();
-        if (n == u"." || n == u"..")
+        const NativeName n = nativeName();
+        if (n == L"." || n == L"..")
             continue;
         return true;
     }
 }
 
-QString FolderReader::name() const { return QString::fromWCharArray(m_data.cFileName); }
+NativeName FolderReader::nativeName() const { return NativeName(m_state->data.cFileName); }
 
-bool FolderReader::isFolder() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+// The search tells every entry's attributes, links to folders included.
+bool FolderReader::mayBeFolder() const { return isFolder(); }
+
+bool FolderReader::isFolder() const { return (m_state->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 bool FolderReader::isPlainFile() const { return !isFolder(); }
+
+QString FolderReader::decodeName(NativeName name)
+{
+    return QString::fromWCharArray(name.data(), qsizetype(name.size()));
+}
+
+NativePath FolderReader::encodePath(const QString &path) { return path.toStdWString(); }
 
 } // namespace velmic

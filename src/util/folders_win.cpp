@@ -1,8 +1,11 @@
 #include "util/folders.h"
-#include "util/folderreader_win.h"
-#include "util/folders_platform.h"
 
 #include <QDir>
+
+#ifndef NOMINMAX
+#  define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace velmic {
 
@@ -42,21 +45,6 @@ QString applyDriveRule(const QString &path)
 
 constexpr QChar kSep = u'\\';
 
-} // namespace
-
-void listSubfolders(const QString &folder, QStringList &list, const QString &mask)
-{
-    QString pattern = folder;
-    if (!pattern.endsWith(u'\\') && !pattern.endsWith(u'/'))
-        pattern += u'\\';
-    FolderReader dir(pattern + mask + QStringLiteral(".*"));
-    while (dir.next())
-        if (dir.isFolder())
-            list.append(dir.name());
-}
-
-namespace {
-
 void createDir(const QString &path)
 {
     CreateDirectoryW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr);
@@ -64,8 +52,7 @@ void createDir(const QString &path)
 
 } // namespace
 
-
-namespace folders_platform {
+namespace folders_detail {
 
 QChar separator() { return kSep; }
 bool directoryExists(const QString &path) { return ::velmic::directoryExists(path); }
@@ -74,6 +61,6 @@ void createDir(const QString &path) { ::velmic::createDir(path); }
 // Qt hands out "/" paths; the drive rule is written for "\\".
 QString withNativeSeparators(const QString &path) { return QDir::toNativeSeparators(path); }
 
-} // namespace folders_platform
+} // namespace folders_detail
 
 } // namespace velmic

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/writerlock.h"
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -107,22 +108,5 @@ void syncFolder(const QString &dir);
 // Renames from to to unless to exists: false, with from left alone, when it
 // does. Raises Error when the rename fails otherwise.
 bool placeFile(const QString &from, const QString &to);
-
-// An exclusive lock on a folder, so that two processes never build the same
-// file in it at once. The system drops it when its holder ends, however it
-// ends. Where the folder cannot be locked (no such folder, no locks on its
-// file system, or no such locks on the platform) lock() grants it at once.
-class FolderLock {
-public:
-    explicit FolderLock(const QString &dir);
-    ~FolderLock();
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-    // False when another process holds the lock for longer than timeoutMs.
-    bool lock(int timeoutMs);
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace velmic

@@ -1,11 +1,11 @@
 #include "util/safefile.h"
+#include "util/writerlock.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 #include <utility>
 
@@ -65,7 +65,7 @@ SettingsFileState readSettingsFile(const QString &path)
 struct SettingsFileUpdate::Private {
     QString target, shown;
     Options options;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<WriterLock> lock;
     SettingsFileState now;
     // What stage() wrote and commit() has not yet put in place.
     std::unique_ptr<QSaveFile> stagedPrevious, stagedTarget;
@@ -79,12 +79,7 @@ SettingsFileUpdate::SettingsFileUpdate(const QString &path, const QString &shown
     d->options = options;
     if (!QFileInfo(path).absoluteDir().exists())
         throw Error(Text::tr("เขียน %1 ไม่ได้: ไม่มีโฟลเดอร์ของไฟล์นี้").arg(shown));
-    d->lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    if (!d->lock->tryLock(options.lockTimeoutMs)) {
-        if (d->lock->error() == QLockFile::LockFailedError)
-            throw Error(Text::tr("เขียน %1 ไม่ได้: ไฟล์ถูกล็อกโดยโปรแกรมอื่น ลองใหม่อีกครั้งภายหลัง").arg(shown));
-        throw Error(Text::tr("เขียน %1 ไม่ได้: สร้างไฟล์ล็อกของไฟล์นี้ไม่ได้").arg(shown));
-    }
+    d->lock = std::make_unique<WriterLock>(path, shown, WriterLock::Access{}, options.lockTimeoutMs);
     d->now = readSettingsFile(path);
 }
 
@@ -212,9 +207,5 @@ bool placeFile(const QString &from, const QString &to)
         throw Error(Text::tr("เปลี่ยนชื่อ \"%1\" เป็น \"%2\" ไม่ได้: %3").arg(from, to, file.errorString()));
     return true;
 }
-
-FolderLock::FolderLock(const QString &) {}
-FolderLock::~FolderLock() = default;
-bool FolderLock::lock(int) { return true; }
 
 } // namespace velmic
