@@ -185,6 +185,15 @@ for table in VELMICCONFIG VLMCTYPEDOC; do
     say "trigger $trigger created"
 done
 
+# The server keeps the database open for a while after its last user left,
+# so that the next start of the tool (or the service's next connection) does
+# not open and read the file anew.
+linger=$(query "select coalesce(rdb\$linger, 0) from rdb\$database")
+if [ "${linger:-0}" -lt 60 ] 2>/dev/null; then
+    printf 'alter database set linger to 60;\ncommit;\nquit;\n' | as_sysdba "$target" >/dev/null \
+        && say "the server keeps the database open 60 seconds after its last user leaves"
+fi
+
 # The server user: its password stays as long as the definition holds one
 # that signs in; otherwise it gets a new one.
 ini_value() { # key -> the VLMCWEB definition's value (the first section, the first key)

@@ -541,6 +541,10 @@ private slots:
                                                         "create user INTRUDER password 'x';"),
                                          QStringLiteral("VELMIC"), password);
         QCOMPARE(refused.count(QStringLiteral("Statement failed")), 3);
+        // The server keeps the database open a minute after its last user.
+        QVERIFY2(srv.isql(QStringLiteral("vlmcweb"), QStringLiteral("select 'linger=' || rdb$linger from rdb$database;"))
+                     .contains(u"linger=60"),
+                 "no linger");
 
         const QByteArray defs = TempProgramDir::readFile(p.connDefsPath());
         const QByteArray aliases = TempProgramDir::readFile(srv.root() + QStringLiteral("/databases.conf"));

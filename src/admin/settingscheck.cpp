@@ -148,13 +148,14 @@ void checkDocTypes(DbConnection &conn, Report &r)
             r.error(QStringLiteral("document type %1").arg(seqs.first()),
                     QStringLiteral("the prefix \"%1\" is used by more than one type (sequences %2)")
                         .arg(prefix, seqs.join(QStringLiteral(", "))));
-    for (const QString &index : missingUniqueIndexes(conn))
+    const ConfigSchema present = readConfigSchema(conn);
+    for (const QString &index : missingUniqueIndexes(present))
         r.warning(QStringLiteral("configuration database"),
                   QStringLiteral("index %1 is missing, so the database does not keep document types' sequences and "
                                  "prefixes unique (the window creates it at its start when no two types share one; "
                                  "a database on a server: run configvelmic-setup-server again)")
                       .arg(index));
-    for (const QString &trigger : missingChangeEvents(conn))
+    for (const QString &trigger : missingChangeEvents(present))
         r.warning(QStringLiteral("configuration database"),
                   QStringLiteral("trigger %1 is missing, so open windows do not learn of changes others make to its "
                                  "table (the window creates it at its start where its login may; a database on a "

@@ -45,18 +45,8 @@ ConnectionParams configDbParams(const QString &dbPath, const Credentials &login,
     return params;
 }
 
-void ensureTable(DbConnection &conn, const AppContext &ctx, const QString &table, const QString &script)
+void createTable(DbConnection &conn, const AppContext &ctx, const QString &script)
 {
-    QSqlQuery q(conn.db());
-    const QString check = QStringLiteral(" SELECT 1 as tbfound  FROM rdb$relations WHERE rdb$relation_name = '%1' ")
-                              .arg(table);
-    if (!q.exec(check))
-        throwSqlError(q.lastError());
-    const int found = q.next() ? q.value(QStringLiteral("tbfound")).toInt() : 0;
-    q.finish();
-    if (found == 1)
-        return;
-
     const QString scriptPath = ctx.path(script);
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly))
@@ -67,10 +57,12 @@ void ensureTable(DbConnection &conn, const AppContext &ctx, const QString &table
         throwSqlError(cmd.lastError());
 }
 
-void createMissingTables(DbConnection &conn, const AppContext &ctx)
+void createMissingTables(DbConnection &conn, const AppContext &ctx, const ConfigSchema &present)
 {
-    ensureTable(conn, ctx, QStringLiteral("VELMICCONFIG"), QStringLiteral("script/vlmcconfig.sql"));
-    ensureTable(conn, ctx, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("script/VLMCTYPEDOC.sql"));
+    if (!present.tables.contains(QLatin1String("VELMICCONFIG")))
+        createTable(conn, ctx, QStringLiteral("script/vlmcconfig.sql"));
+    if (!present.tables.contains(QLatin1String("VLMCTYPEDOC")))
+        createTable(conn, ctx, QStringLiteral("script/VLMCTYPEDOC.sql"));
 }
 
 // Triggers that tell every program listening (the windows of other
@@ -166,18 +158,11 @@ QString connectInBackground(DbConnection &conn, Dialogs *dialogs, const QString 
         .arg(QString::number(timeoutMs / 1000.0));
 }
 
-// The names among wanted (name, statement) that the catalogue's query, which
-// lists names, lacks.
+// The names among wanted (name, statement) that present lacks.
 template <typename Wanted>
-QStringList missingFromCatalogue(DbConnection &conn, const QString &catalogueQuery, const Wanted &wanted)
+QStringList missingOf(const Wanted &wanted, const QStringList &present)
 {
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.exec(catalogueQuery))
-        throwSqlError(q.lastError());
-    QStringList present, missing;
-    while (q.next())
-        present << q.value(0).toString();
+    QStringList missing;
     for (const auto &[name, sql] : wanted)
         if (!present.contains(QLatin1String(name)))
             missing << QLatin1String(name);
@@ -186,24 +171,39 @@ QStringList missingFromCatalogue(DbConnection &conn, const QString &catalogueQue
 
 } // namespace
 
-QStringList missingUniqueIndexes(DbConnection &conn)
+ConfigSchema readConfigSchema(DbConnection &conn)
 {
-    return missingFromCatalogue(
-        conn, QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'"),
-        DocTypeTable::uniqueIndexes());
+    // One query for all three: through a server every query costs round trips.
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "select 1, trim(rdb$relation_name) from rdb$relations "
+            "where rdb$relation_name in ('VELMICCONFIG', 'VLMCTYPEDOC') "
+            "union all select 2, trim(rdb$trigger_name) from rdb$triggers "
+            "where rdb$relation_name in ('VELMICCONFIG', 'VLMCTYPEDOC') "
+            "union all select 3, trim(rdb$index_name) from rdb$indices where rdb$relation_name = 'VLMCTYPEDOC'")))
+        throwSqlError(q.lastError());
+    ConfigSchema present;
+    while (q.next()) {
+        const int kind = q.value(0).toInt();
+        (kind == 1 ? present.tables : kind == 2 ? present.triggers : present.indexes) << q.value(1).toString();
+    }
+    return present;
 }
 
-QStringList missingChangeEvents(DbConnection &conn)
+QStringList missingUniqueIndexes(const ConfigSchema &present)
 {
-    return missingFromCatalogue(conn,
-                                QStringLiteral("select trim(rdb$trigger_name) from rdb$triggers where "
-                                               "rdb$relation_name in ('VELMICCONFIG', 'VLMCTYPEDOC')"),
-                                kChangeTriggers);
+    return missingOf(DocTypeTable::uniqueIndexes(), present.indexes);
 }
 
-void ensureChangeEvents(DbConnection &conn)
+QStringList missingChangeEvents(const ConfigSchema &present)
 {
-    const QStringList missing = missingChangeEvents(conn);
+    return missingOf(kChangeTriggers, present.triggers);
+}
+
+void ensureChangeEvents(DbConnection &conn, const ConfigSchema &present)
+{
+    const QStringList missing = missingChangeEvents(present);
     for (const auto &[name, sql] : kChangeTriggers) {
         if (!missing.contains(QLatin1String(name)))
             continue;
@@ -214,9 +214,9 @@ void ensureChangeEvents(DbConnection &conn)
     }
 }
 
-QStringList ensureUniqueDocTypes(DbConnection &conn)
+QStringList ensureUniqueDocTypes(DbConnection &conn, const ConfigSchema &present)
 {
-    const QStringList missing = missingUniqueIndexes(conn);
+    const QStringList missing = missingUniqueIndexes(present);
     if (missing.isEmpty())
         return {};
     const QStringList duplicates = DocTypeTable(conn.db()).duplicates();
@@ -378,9 +378,10 @@ void ConfigDatabase::buildDatabase(const Credentials &login)
             DbConnection conn(m_buildConnectionName);
             conn.setParams(configDbParams(building, login));
             conn.connect();
-            createMissingTables(conn, m_ctx);
-            ensureUniqueDocTypes(conn);
-            ensureChangeEvents(conn);
+            const ConfigSchema present = readConfigSchema(conn);
+            createMissingTables(conn, m_ctx, present);
+            ensureUniqueDocTypes(conn, present);
+            ensureChangeEvents(conn, present);
             insertStandardDocTypes(conn.db());
             // Embedded Firebird: this process holds the file until the
             // connection is closed and removed (the destructor removes it).
@@ -407,11 +408,12 @@ void ConfigDatabase::ensureTables()
             throw Error(explainEmbeddedFailure(e.message(), databasePath()));
         }
     }
-    createMissingTables(m_conn, m_ctx);
-    ensureChangeEvents(m_conn);
+    const ConfigSchema present = readConfigSchema(m_conn);
+    createMissingTables(m_conn, m_ctx, present);
+    ensureChangeEvents(m_conn, present);
     m_uniquenessProblems.clear();
     try {
-        m_uniquenessProblems = ensureUniqueDocTypes(m_conn);
+        m_uniquenessProblems = ensureUniqueDocTypes(m_conn, present);
     } catch (const Error &e) {
         m_uniquenessProblems << e.message();
     }

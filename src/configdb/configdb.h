@@ -87,11 +87,19 @@ private:
     QStringList m_uniquenessProblems;
 };
 
+// What of the configuration database's own schema is there: its two tables,
+// the triggers on them and the indexes on VLMCTYPEDOC, by name.
+struct ConfigSchema {
+    QStringList tables, triggers, indexes;
+};
+// Read in one query.
+ConfigSchema readConfigSchema(DbConnection &conn);
+
 // The unique indexes of the document types that the database lacks.
-QStringList missingUniqueIndexes(DbConnection &conn);
+QStringList missingUniqueIndexes(const ConfigSchema &present);
 // Creates those that are missing when no rows share a value; returns why
 // they could not be (the duplicates, or the database's refusal).
-QStringList ensureUniqueDocTypes(DbConnection &conn);
+QStringList ensureUniqueDocTypes(DbConnection &conn, const ConfigSchema &present);
 
 // The names of the events posted at each commit that changes a table's rows
 // (the table's own name), which windows listen to.
@@ -101,8 +109,8 @@ inline const QStringList &changeEvents()
     return names;
 }
 // The triggers that post them which the database lacks.
-QStringList missingChangeEvents(DbConnection &conn);
+QStringList missingChangeEvents(const ConfigSchema &present);
 // Creates those that are missing, where the login may (the owner's).
-void ensureChangeEvents(DbConnection &conn);
+void ensureChangeEvents(DbConnection &conn, const ConfigSchema &present);
 
 } // namespace velmic
