@@ -1,6 +1,7 @@
 #include "app/generaltab.h"
 #include "app/settingswindow.h"
 #include "app/doctypetab.h"
+#include "configdb/configdb.h"
 #include "app/fields.h"
 #include <QTabBar>
 #include <QTabWidget>
@@ -12,6 +13,7 @@
 #include "support/standardtypes.h"
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTest>
 #include <QThread>
 #include <thread>
@@ -206,6 +208,42 @@ private slots:
         QCOMPARE(db.rows(QStringLiteral("select * from VLMCTYPEDOC order by VTD_KEY")), before);
         // The file was not copied over from the template.
         QCOMPARE(db.rows(QStringLiteral("select VMC_DBNAME from VELMICCONFIG")), QStringList{QStringLiteral("X")});
+    }
+
+    // The database attached while the window is built is the one the
+    // window works on; one that could not be attached leaves the window to
+    // attach and report as it would without it; one nobody took is closed.
+    void headStart_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("taken over") << false;
+        QTest::newRow("not a database") << true;
+    }
+    void headStart()
+    {
+        QFETCH(bool, damaged);
+        TempProgramDir p;
+        ScriptedDialogs plain, ahead;
+        { SettingsWindow window(p.context(), plain); }
+        if (damaged)
+            TempProgramDir::writeFile(p.configDbPath(), QByteArray(8192, 'x'));
+        QStringList withoutHeadStart;
+        if (damaged) {
+            SettingsWindow window(p.context(), plain);
+            withoutHeadStart = plain.texts();
+            QVERIFY(!withoutHeadStart.isEmpty());
+        }
+        velmic::ConfigDatabase::startHeadStart(p.context());
+        {
+            SettingsWindow window(p.context(), ahead);
+            QCOMPARE(ahead.texts(), withoutHeadStart);
+            QCOMPARE(window.configDb().connected(), !damaged);
+            QCOMPARE(QSqlDatabase::connectionNames().contains(QStringLiteral("attachAhead")), !damaged);
+        }
+        QVERIFY(!QSqlDatabase::connectionNames().contains(QStringLiteral("attachAhead")));
+        velmic::ConfigDatabase::startHeadStart(p.context());
+        velmic::ConfigDatabase::dropHeadStart();
+        QVERIFY(!QSqlDatabase::connectionNames().contains(QStringLiteral("attachAhead")));
     }
 
     void onlyTheMissingTableScriptRuns()

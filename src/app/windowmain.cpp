@@ -1,10 +1,12 @@
 #include "app/windowmain.h"
 #include "app/runwindow.h"
 #include "app/toolbar.h"
+#include "configdb/configdb.h"
 #include "configdb/firebirdlock.h"
 #include "core/language.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,5 +52,8 @@ extern "C" Q_DECL_EXPORT int velmicWindowMain(int argc, char **argv, const char 
     const velmic::AppContext ctx = velmic::AppContext::forProgramDir(QCoreApplication::applicationDirPath(),
                                                                      QString::fromUtf8(connDefsPath));
     velmic::useSharedLockFolder(ctx);
+    // The database attaches while the window's widgets are built.
+    velmic::ConfigDatabase::startHeadStart(ctx);
+    const auto dropHeadStart = qScopeGuard([] { velmic::ConfigDatabase::dropHeadStart(); });
     return velmic::runSettingsWindow(ctx);
 }

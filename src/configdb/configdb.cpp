@@ -244,6 +244,18 @@ ConfigDatabase::ConfigDatabase(const AppContext &ctx, const QString &connectionN
 {
 }
 
+void ConfigDatabase::startHeadStart(const AppContext &ctx)
+{
+    try {
+        const ConfigDbLocation where = readConfigDbLocation(ctx.connDefsPath);
+        const QString dbPath = databasePathOf(ctx);
+        if (!where.throughServer() && QFileInfo::exists(dbPath))
+            DbConnection::attachAhead(configDbParams(dbPath, where.login));
+    } catch (const Error &) {
+        // open() meets the same and says so.
+    }
+}
+
 void ConfigDatabase::open(Dialogs *dialogs)
 {
     const QString dbPath = databasePath();

@@ -29,11 +29,18 @@ public:
     ConfigDatabase(const AppContext &ctx, const QString &connectionName);
 
     DbConnection &connection() { return m_conn; }
-    QString databasePath() const { return m_ctx.path(QStringLiteral("data/VLMCWEB.fdb")); }
+    QString databasePath() const { return databasePathOf(m_ctx); }
+    static QString databasePathOf(const AppContext &ctx) { return ctx.path(QStringLiteral("data/VLMCWEB.fdb")); }
     QString templatePath() const { return m_ctx.path(QStringLiteral("Structure/Emptyv30Utf8.fdb")); }
     // Where a first start builds the database, holding a lock on data/ so
     // that two starts never build in it at once; a leftover is replaced.
     QString buildPath() const { return databasePath() + QStringLiteral(".build"); }
+
+    // A head start for the window's open(): an embedded database that is
+    // there is attached on a worker while the window is built (nothing
+    // through a server, nothing to build). dropHeadStart() ends one unused.
+    static void startHeadStart(const AppContext &ctx);
+    static void dropHeadStart() { DbConnection::dropAttachAhead(); }
 
     // Builds the database when the file is missing, connects, and registers
     // the database in the connection definitions file. Failures are dropped:

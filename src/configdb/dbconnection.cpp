@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -318,10 +320,16 @@ void DbConnection::open()
         openInBackground(name);
         return;
     }
+    const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
+    if (embedded && takeAttachAhead()) {
+        mendLockFileOwnership();
+        if (m_onAttach)
+            m_onAttach(m_driver);
+        return;
+    }
     QSqlDatabase db = addConfigured(m_params, name);
     m_live = name;
     m_driver = db.driver();
-    const bool embedded = kind == DatabaseKind::Firebird && isBlankCtl(param(QStringLiteral("Server")));
     if (embedded)
         requireRoomForLockFiles();
     const bool opened = db.open();
@@ -379,6 +387,87 @@ void attachForAnotherThread(const ConnectionParams &params, const QString &name,
 }
 
 } // namespace
+
+namespace {
+
+// The head start: its worker, and what its attach came to.
+struct AttachAhead {
+    ConnectionParams params;
+    QString name;
+    std::mutex mutex; // guards wanted and result
+    bool wanted = true;
+    Attached result;
+    std::thread worker;
+};
+std::mutex g_aheadMutex; // guards g_ahead
+std::unique_ptr<AttachAhead> g_ahead;
+
+} // namespace
+
+void DbConnection::attachAhead(const ConnectionParams &params)
+{
+    dropAttachAhead();
+    try {
+        // As every embedded attach: never into a full disk.
+        requireRoomForLockFiles();
+    } catch (const Error &) {
+        return; // the connection's own attach says so
+    }
+    auto ahead = std::make_unique<AttachAhead>();
+    ahead->params = params;
+    ahead->name = QStringLiteral("attachAhead");
+    AttachAhead *a = ahead.get();
+    try {
+        a->worker = std::thread([a] {
+            attachForAnotherThread(
+                a->params, a->name, a->mutex, [a] { return a->wanted; }, [a](Attached r) { a->result = std::move(r); });
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: the connection attaches itself
+    }
+    std::lock_guard lock(g_aheadMutex);
+    g_ahead = std::move(ahead);
+}
+
+void DbConnection::dropAttachAhead()
+{
+    std::unique_ptr<AttachAhead> ahead;
+    {
+        std::lock_guard lock(g_aheadMutex);
+        ahead = std::move(g_ahead);
+    }
+    if (!ahead)
+        return;
+    {
+        std::lock_guard lock(ahead->mutex);
+        ahead->wanted = false;
+    }
+    ahead->worker.join();
+    if (QSqlDriver *driver = ahead->result.driver) {
+        driver->moveToThread(QThread::currentThread());
+        QSqlDatabase::database(ahead->name, false).close();
+        QSqlDatabase::removeDatabase(ahead->name);
+    }
+    mendLockFileOwnership(); // the attach may have made lock files, failed or not
+}
+
+bool DbConnection::takeAttachAhead()
+{
+    std::unique_ptr<AttachAhead> ahead;
+    {
+        std::lock_guard lock(g_aheadMutex);
+        if (!g_ahead || g_ahead->params != m_params)
+            return false;
+        ahead = std::move(g_ahead);
+    }
+    ahead->worker.join();
+    if (!ahead->result.driver)
+        return false;
+    m_live = ahead->name;
+    m_driver = ahead->result.driver;
+    adopt();
+    return true;
+}
 
 bool DbConnection::connectOnWorker(const std::function<bool(std::function<void()>)> &wait)
 {

@@ -73,6 +73,15 @@ public:
     // subscribes there, again after every reconnect.
     void setOnAttach(std::function<void(QSqlDriver *)> onAttach) { m_onAttach = std::move(onAttach); }
 
+    // A head start for a connection this process opens soon (the window's,
+    // while its widgets are built): attaches the embedded database params
+    // name on a worker now. The connection that then opens the same
+    // parameters takes the attachment over, waiting for it if need be; a
+    // failed one is not used (the connection attaches itself and says why).
+    // One at a time; dropAttachAhead() closes one nobody took.
+    static void attachAhead(const ConnectionParams &params);
+    static void dropAttachAhead();
+
     // Login timeout for servers that accept and never answer, in seconds.
     static constexpr int LoginTimeoutSeconds = 5;
     // How long run() waits for a server's answer before it gives up.
@@ -81,6 +90,8 @@ public:
 private:
     void open();
     void openInBackground(const QString &name);
+    // Takes over the head start when it was made for these parameters.
+    bool takeAttachAhead();
     void runOnce(const std::function<void()> &work);
     // A database open elsewhere (a worker) is taken over by the calling
     // thread; Error when a wait on another thread still uses it.
