@@ -85,7 +85,7 @@ void DocTypeTab::walkToLastRowAtShow()
 }
 
 // A value still in the grid's cell editor is written into the row before
-// the editor works on the list; a refusal stops the action there.
+// the rules work on the list; a refusal stops the action there.
 bool DocTypeTab::closeQuery()
 {
     switch (m_rules.closeQuestion()) {

@@ -36,7 +36,7 @@ Q_DECLARE_TYPEINFO(velmic::doctypedetail::Row, Q_RELOCATABLE_TYPE);
 namespace velmic {
 
 // The rules a document-type list consults around each change, as a bound
-// dataset runs its events; the document-type editor implements them. A
+// dataset runs its events; DocTypeRules implements them. A
 // before-rule refuses by throwing (Abort silently, Error with a message); the
 // operation then leaves the list as it was.
 class DocTypeChangeChecks {
