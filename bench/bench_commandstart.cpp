@@ -3,9 +3,6 @@
 // program reading the same two tables. The commands should start on little
 // more than that floor: target at most 1.3 times it.
 
-#include "configdb/configdb.h"
-#include "configdb/slotsettings.h"
-#include "settings/programsettings.h"
 #include "support/childprocess.h"
 #include "support/progdir.h"
 #include "support/sharedconfig.h"
@@ -41,19 +38,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TempProgramDir p;
     const QString exe = p.installExecutable();
-    {
-        velmic::ConfigDatabase db(p.context(), QStringLiteral("bench_commandstart"));
-        db.open();
-        db.ensureTables();
-        db.seedStandardDocTypes();
-        addPayroll(p);
-        velmic::ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 1, 5);
-        velmic::SlotSettings(db.connection())
-            .save(1,
-                  velmic::SlotRow{QStringLiteral("PAYROLL"), QStringLiteral("สาขา"), QStringLiteral("Branch"),
-                                     QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}},
-                  std::nullopt);
-    }
+    makeOneSlotConfiguration(p);
     constexpr int kRuns = 21;
     int checkCode = -1, floorCode = -1;
     // Warm both first: the page cache is not what is measured.

@@ -5,9 +5,6 @@
 // through the environment; neither program knows of it), alternating runs,
 // medians. Target: at most 1.03 times the floor.
 
-#include "configdb/configdb.h"
-#include "configdb/slotsettings.h"
-#include "settings/programsettings.h"
 #include "support/childprocess.h"
 #include "support/progdir.h"
 #include "support/sharedconfig.h"
@@ -56,19 +53,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TempProgramDir p;
     const QString exe = p.installExecutable();
-    {
-        velmic::ConfigDatabase db(p.context(), QStringLiteral("bench_windowstart"));
-        db.open();
-        db.ensureTables();
-        db.seedStandardDocTypes();
-        addPayroll(p);
-        velmic::ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 1, 5);
-        velmic::SlotSettings(db.connection())
-            .save(1,
-                  velmic::SlotRow{QStringLiteral("PAYROLL"), QStringLiteral("สาขา"), QStringLiteral("Branch"),
-                                  QStringLiteral("Docs"), QStringLiteral("BR"), QStringLiteral("/img"), {}},
-                  std::nullopt);
-    }
+    makeOneSlotConfiguration(p);
     const QString lockDir = p.root() + QStringLiteral("lock");
     QDir().mkpath(lockDir);
     const QStringList floorArgs{p.configDbPath()};

@@ -7,6 +7,7 @@
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
+#include "support/sharedconfig.h"
 #include "support/standardtypes.h"
 #include "support/unicodetext.h"
 
@@ -80,9 +81,7 @@ struct Fixture {
         window.resize(583, 336);
         tab->openList();
         tab->rules().activateRules();
-        window.show();
-        QApplication::setActiveWindow(&window);
-        if (!QTest::qWaitForWindowActive(&window))
+        if (!showInFront(window))
             QTest::qFail("window not active", __FILE__, __LINE__);
         tab->walkToLastRowAtShow();
         grid()->setFocus();

@@ -465,8 +465,7 @@ private slots:
         };
         ScriptedDialogs dialogs;
         SettingsWindow w(p.context(), dialogs);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showInFront(w));
         w.generalTab->slotList->setCurrentIndex(0);
         w.generalTab->loadSlot();
         DocTypeDataset &list = w.docTypeTab->rules().list();

@@ -10,6 +10,7 @@
 #include "support/dbcheck.h"
 #include "support/progdir.h"
 #include "support/scripteddialogs.h"
+#include "support/sharedconfig.h"
 #include "support/standardtypes.h"
 #include <QDir>
 #include <QFile>
@@ -383,9 +384,7 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         SettingsWindow window(p.context(), dialogs);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         window.tabs->setCurrentIndex(1);
         // The focus on the tab strip, outside both pages.
         window.tabs->tabBar()->setFocus();
@@ -430,9 +429,7 @@ private slots:
         TempProgramDir p;
         ScriptedDialogs dialogs;
         SettingsWindow window(p.context(), dialogs);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         window.tabs->setCurrentIndex(from);
         QWidget *target = nullptr;
         if (focus == u"field")

@@ -108,17 +108,7 @@ bool checkDefinitionsFile(const AppContext &ctx, Report &r)
     return true;
 }
 
-bool hasTable(DbConnection &conn, const QString &table)
-{
-    QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?"));
-    q.addBindValue(table);
-    if (!q.exec())
-        throwSqlError(q.lastError());
-    return q.next();
-}
-
-void checkDocTypes(DbConnection &conn, Report &r)
+void checkDocTypes(DbConnection &conn, const ConfigSchema &present, Report &r)
 {
     using T = DocTypeTable;
     std::map<int, int> seen;
@@ -148,7 +138,6 @@ void checkDocTypes(DbConnection &conn, Report &r)
             r.error(QStringLiteral("document type %1").arg(seqs.first()),
                     QStringLiteral("the prefix \"%1\" is used by more than one type (sequences %2)")
                         .arg(prefix, seqs.join(QStringLiteral(", "))));
-    const ConfigSchema present = readConfigSchema(conn);
     for (const QString &index : missingUniqueIndexes(present))
         r.warning(QStringLiteral("configuration database"),
                   QStringLiteral("index %1 is missing, so the database does not keep document types' sequences and "
@@ -288,8 +277,9 @@ QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
     }
     DbConnection &conn = configDb.connection();
     try {
-        const bool settings = hasTable(conn, QStringLiteral("VELMICCONFIG"));
-        const bool types = hasTable(conn, QStringLiteral("VLMCTYPEDOC"));
+        const ConfigSchema present = readConfigSchema(conn);
+        const bool settings = present.tables.contains(QLatin1String("VELMICCONFIG"));
+        const bool types = present.tables.contains(QLatin1String("VLMCTYPEDOC"));
         if (!settings)
             r.error(place, QStringLiteral("table VELMICCONFIG is missing"));
         if (!types)
@@ -299,7 +289,7 @@ QList<Finding> checkSettings(const AppContext &ctx, const CheckLimits &limits)
         if (types)
             checkRights(conn, QStringLiteral("VLMCTYPEDOC"), QStringLiteral("VTD_DESC_TH"), r);
         if (types)
-            checkDocTypes(conn, r);
+            checkDocTypes(conn, present, r);
         if (settings)
             checkSlots(ctx, conn, count, limits, r);
     } catch (const Error &e) {

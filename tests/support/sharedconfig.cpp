@@ -2,7 +2,11 @@
 #include "app/fields.h"
 #include "app/generaltab.h"
 #include "app/settingswindow.h"
+#include "configdb/configdb.h"
+#include "configdb/slotsettings.h"
+#include "settings/programsettings.h"
 #include "support/dbcheck.h"
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -10,6 +14,13 @@
 #include <QToolButton>
 
 using namespace velmic;
+
+bool showInFront(QWidget &window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
 
 void typeInto(ListBox *box, const QString &text)
 {
@@ -59,6 +70,21 @@ void addPayroll(const TempProgramDir &p)
     TempProgramDir::writeFile(p.programDir() + QStringLiteral("velmic.ini"),
                               "[program]\r\nport=8080\r\nDBCount=2\r\nCountLogin=5\r\n");
     QDir().mkpath(p.programDir() + QStringLiteral("wwwroot/Docs"));
+}
+
+void makeOneSlotConfiguration(const TempProgramDir &p)
+{
+    ConfigDatabase db(p.context(), QStringLiteral("oneSlotConfiguration"));
+    db.open();
+    db.ensureTables();
+    db.seedStandardDocTypes();
+    addPayroll(p);
+    ProgramSettingsFile(p.programDir() + QStringLiteral("velmic.ini"), p.connDefsPath()).write(8080, 1, 5);
+    SlotSettings(db.connection())
+        .save(1,
+              SlotRow{QStringLiteral("PAYROLL"), QStringLiteral("สาขา"), QStringLiteral("Branch"), QStringLiteral("Docs"),
+                      QStringLiteral("BR"), QStringLiteral("/img"), {}},
+              std::nullopt);
 }
 
 void saveSlot(SettingsWindow &w, const QString &thaiName)

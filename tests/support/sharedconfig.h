@@ -5,6 +5,8 @@
 #include "support/progdir.h"
 #include <QString>
 
+class QWidget;
+
 namespace velmic {
 class ListBox;
 class SettingsWindow;
@@ -26,6 +28,14 @@ QString defValue(const TempProgramDir &p, const QString &key);
 // An embedded payroll database PAYROLL with one company, its definition, a
 // program settings file with two slots and the document folder Docs.
 void addPayroll(const TempProgramDir &p);
+// A small configuration as an administrator leaves it: the database with its
+// standard types, the payroll definition, velmic.ini for one slot, and that
+// slot's row.
+void makeOneSlotConfiguration(const TempProgramDir &p);
+
+// Shows a window and makes it the active one, as the administrator's click
+// would; false when the platform never activated it.
+bool showInFront(QWidget &window);
 
 // Types text into a list's field as the administrator does, and Enter.
 void typeInto(velmic::ListBox *box, const QString &text);
